@@ -1,0 +1,127 @@
+# JUCE compiled once into static libraries that every target links, plus the helpers that
+# declare libraries, plug-ins, tests and benchmarks with one set of flags.
+
+add_library(mavelo_juce_options INTERFACE)
+target_compile_definitions(mavelo_juce_options INTERFACE
+    JUCE_USE_CURL=0
+    JUCE_WEB_BROWSER=0
+    JUCE_VST3_CAN_REPLACE_VST2=0
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_STRICT_REFCOUNTEDPOINTER=1)
+target_link_libraries(mavelo_juce_options INTERFACE juce::juce_recommended_config_flags)
+
+# Warnings for the family's own code only (JUCE's sources are not ours to clean).
+add_library(mavelo_warnings INTERFACE)
+target_compile_options(mavelo_warnings INTERFACE -Wall -Wextra -Wno-unused-parameter)
+
+set(MAVELO_JUCE_MODULES
+    juce::juce_core juce::juce_events juce::juce_data_structures
+    juce::juce_graphics juce::juce_gui_basics juce::juce_gui_extra
+    juce::juce_audio_basics juce::juce_audio_processors)
+
+function(mavelo_add_juce_lib name)
+    cmake_parse_arguments(ARG "HOSTING" "" "" ${ARGN})
+    add_library(${name} STATIC)
+    target_link_libraries(${name}
+        PRIVATE ${MAVELO_JUCE_MODULES}
+        PUBLIC mavelo_juce_options juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+    if(ARG_HOSTING)
+        target_compile_definitions(${name} PUBLIC
+            JUCE_PLUGINHOST_VST3=1 JUCE_PLUGINHOST_LADSPA=0 JUCE_PLUGINHOST_LV2=0
+            JUCE_MODAL_LOOPS_PERMITTED=1)
+    endif()
+    target_include_directories(${name} INTERFACE $<TARGET_PROPERTY:${name},INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${name} INTERFACE $<TARGET_PROPERTY:${name},COMPILE_DEFINITIONS>)
+    set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON
+        VISIBILITY_INLINES_HIDDEN ON C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden)
+endfunction()
+
+# The copy every deliverable links, and the test host's copy with VST3 hosting.
+mavelo_add_juce_lib(mavelo_juce)
+mavelo_add_juce_lib(mavelo_juce_host HOSTING)
+
+# mavelo_add_library(name DIRS dir... [LINKS lib...]): a static library of every .cpp in the
+# given folders (relative to the calling CMakeLists), skipped while the folders hold none.
+function(mavelo_add_library name)
+    cmake_parse_arguments(ARG "" "" "DIRS;LINKS;INCLUDES" ${ARGN})
+    set(sources "")
+    foreach(d ${ARG_DIRS})
+        file(GLOB s CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.cpp)
+        list(APPEND sources ${s})
+    endforeach()
+    if(NOT sources)
+        return()
+    endif()
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${ARG_INCLUDES})
+    target_link_libraries(${name} PUBLIC ${ARG_LINKS} PRIVATE mavelo_warnings)
+    set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON
+        VISIBILITY_INLINES_HIDDEN ON CXX_VISIBILITY_PRESET hidden)
+endfunction()
+
+# mavelo_add_effect(Target PLUGIN_CODE Xxxx SOURCES ...): one effect plug-in as a VST3 bundle.
+# The shared-code target <Target> is a static library that tests and benchmarks link too.
+function(mavelo_add_effect target)
+    cmake_parse_arguments(ARG "" "PLUGIN_CODE;PLUGIN_NAME" "SOURCES;LINKS" ${ARGN})
+    if(NOT ARG_PLUGIN_NAME)
+        set(ARG_PLUGIN_NAME ${target})
+    endif()
+    string(TOLOWER ${target} lower)
+    juce_add_plugin(${target}
+        PRODUCT_NAME ${target}
+        PLUGIN_NAME ${ARG_PLUGIN_NAME}
+        COMPANY_NAME "MAVELO"
+        COMPANY_WEBSITE "https://mavelo.example"
+        BUNDLE_ID "com.mavelo.${lower}"
+        VERSION ${PROJECT_VERSION}
+        PLUGIN_MANUFACTURER_CODE Mvlo
+        PLUGIN_CODE ${ARG_PLUGIN_CODE}
+        FORMATS VST3
+        VST3_CATEGORIES Fx
+        IS_SYNTH FALSE NEEDS_MIDI_INPUT FALSE NEEDS_MIDI_OUTPUT FALSE IS_MIDI_EFFECT FALSE
+        EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+        COPY_PLUGIN_AFTER_BUILD FALSE)
+    target_sources(${target} PRIVATE ${ARG_SOURCES})
+    target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+    target_link_libraries(${target} PUBLIC ${ARG_LINKS} PRIVATE mavelo_warnings)
+    target_compile_definitions(${target} PUBLIC JUCE_VST3_EMULATE_MIDI_CC_WITH_PARAMETERS=0)
+    set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    set_property(GLOBAL APPEND PROPERTY MAVELO_PLUGINS ${target})
+endfunction()
+
+# Path of a plug-in's built bundle, for tests that load it as a host does.
+function(mavelo_bundle_path out target)
+    set(${out} "$<TARGET_GENEX_EVAL:${target}_VST3,$<TARGET_PROPERTY:${target}_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>" PARENT_SCOPE)
+endfunction()
+
+# mavelo_add_test(name SOURCES ... LINKS ... [HOST] [BUNDLES Target...])
+#   in-process suites link mavelo_test_support (the plug-in JUCE copy);
+#   HOST suites link mavelo_host_support (the hosting JUCE copy) and must not link plug-in code.
+#   Each BUNDLES target is built first and its bundle path is passed as <TARGET>_BUNDLE.
+function(mavelo_add_test name)
+    cmake_parse_arguments(ARG "HOST" "" "SOURCES;LINKS;BUNDLES" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    if(ARG_HOST)
+        target_link_libraries(${name} PRIVATE mavelo_host_support)
+    else()
+        target_link_libraries(${name} PRIVATE mavelo_test_support)
+    endif()
+    target_link_libraries(${name} PRIVATE ${ARG_LINKS} mavelo_warnings)
+    foreach(b ${ARG_BUNDLES})
+        string(TOUPPER ${b} upper)
+        mavelo_bundle_path(path ${b})
+        target_compile_definitions(${name} PRIVATE ${upper}_BUNDLE="${path}")
+        add_dependencies(${name} ${b}_VST3)
+    endforeach()
+    target_compile_definitions(${name} PRIVATE
+        MAVELO_SOURCE_DIR="${CMAKE_SOURCE_DIR}" MAVELO_BUILD_DIR="${CMAKE_BINARY_DIR}")
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+        PROPERTIES TIMEOUT 300)
+endfunction()
+
+# mavelo_add_bench(name SOURCES ... LINKS ...): a Google Benchmark program (not run by the tests).
+function(mavelo_add_bench name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_LINKS} benchmark::benchmark_main mavelo_warnings)
+endfunction()
