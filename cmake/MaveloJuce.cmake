@@ -59,10 +59,11 @@ function(mavelo_add_library name)
         VISIBILITY_INLINES_HIDDEN ON CXX_VISIBILITY_PRESET hidden)
 endfunction()
 
-# mavelo_add_effect(Target PLUGIN_CODE Xxxx SOURCES ...): one effect plug-in as a VST3 bundle.
-# The shared-code target <Target> is a static library that tests and benchmarks link too.
+# mavelo_add_effect(Target PLUGIN_CODE Xxxx SOURCES ... [NO_INSTALL]): one effect plug-in as a
+# VST3 bundle. The shared-code target <Target> is a static library that tests and benchmarks
+# link too. NO_INSTALL keeps a test-only bundle out of the install script.
 function(mavelo_add_effect target)
-    cmake_parse_arguments(ARG "" "PLUGIN_CODE;PLUGIN_NAME" "SOURCES;LINKS" ${ARGN})
+    cmake_parse_arguments(ARG "NO_INSTALL" "PLUGIN_CODE;PLUGIN_NAME" "SOURCES;LINKS" ${ARGN})
     if(NOT ARG_PLUGIN_NAME)
         set(ARG_PLUGIN_NAME ${target})
     endif()
@@ -86,7 +87,9 @@ function(mavelo_add_effect target)
     target_link_libraries(${target} PUBLIC ${ARG_LINKS} PRIVATE mavelo_warnings)
     target_compile_definitions(${target} PUBLIC JUCE_VST3_EMULATE_MIDI_CC_WITH_PARAMETERS=0)
     set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
-    set_property(GLOBAL APPEND PROPERTY MAVELO_PLUGINS ${target})
+    if(NOT ARG_NO_INSTALL)
+        set_property(GLOBAL APPEND PROPERTY MAVELO_PLUGINS ${target})
+    endif()
 endfunction()
 
 # Path of a plug-in's built bundle, for tests that load it as a host does.
