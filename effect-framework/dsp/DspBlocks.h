@@ -1,0 +1,285 @@
+#pragma once
+
+// The family's signal-processing blocks: small value types holding their coefficients and
+// state as plain doubles. Products hold them by value (one per channel where a block keeps
+// state), design coefficients once per block and call process() per sample. Nothing here
+// allocates, locks or throws.
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <utility>
+
+namespace mavelo
+{
+
+//==============================================================================
+// Coefficients of one second-order section, normalised so that a0 == 1.
+struct BiquadCoefficients
+{
+    double b0 = 1.0, b1 = 0.0, b2 = 0.0;
+    double a1 = 0.0, a2 = 0.0;
+};
+
+// The design range every law clamps its frequency into: [5 Hz, 0.49 fs].
+inline double designFrequency (double frequencyHz, double sampleRate) noexcept
+{
+    return std::min (0.49 * sampleRate, std::max (5.0, frequencyHz));
+}
+
+// Audio EQ Cookbook design laws. Each clamps the frequency with designFrequency() first.
+// The shelves use the cookbook's Q form (alpha = sin w0 / 2Q), not its shelf-slope form.
+// A sample rate that is not finite and positive, or a non-finite argument, gives the
+// identity set rather than NaN coefficients; Q is floored at 1e-6.
+BiquadCoefficients lowPass (double frequencyHz, double q, double sampleRate) noexcept;
+BiquadCoefficients highPass (double frequencyHz, double q, double sampleRate) noexcept;
+BiquadCoefficients bandPass (double frequencyHz, double q, double sampleRate) noexcept; // 0 dB peak
+BiquadCoefficients peaking (double frequencyHz, double q, double gainDb, double sampleRate) noexcept;
+BiquadCoefficients lowShelf (double frequencyHz, double q, double gainDb, double sampleRate) noexcept;
+BiquadCoefficients highShelf (double frequencyHz, double q, double gainDb, double sampleRate) noexcept;
+BiquadCoefficients allPass (double frequencyHz, double q, double sampleRate) noexcept;
+
+// Magnitude in dB of a coefficient set at one frequency (no clamp of the frequency), floored
+// at -240 dB. A sample rate that is not positive is taken as 48000, as the callers do.
+double biquadMagnitudeDb (const BiquadCoefficients& coefficients, double frequencyHz, double sampleRate) noexcept;
+
+// Q of the Butterworth sections of the crossovers and low cuts.
+constexpr double butterworthQ = 0.70710678118654752440;
+
+//==============================================================================
+// One second-order section in transposed direct form II. A new section is the identity.
+struct Biquad : BiquadCoefficients
+{
+    double s1 = 0.0, s2 = 0.0;
+
+    // New coefficients never touch the state, so parameter moves do not click.
+    void setCoefficients (const BiquadCoefficients& c) noexcept
+    {
+        b0 = c.b0; b1 = c.b1; b2 = c.b2; a1 = c.a1; a2 = c.a2;
+    }
+
+    const BiquadCoefficients& coefficients() const noexcept { return *this; }
+
+    double process (double x) noexcept
+    {
+        const double y = b0 * x + s1;
+        s1 = b1 * x - a1 * y + s2;
+        s2 = b2 * x - a2 * y;
+        return y;
+    }
+
+    void process (double* samples, int numSamples) noexcept
+    {
+        for (int i = 0; i < numSamples; ++i)
+            samples[i] = process (samples[i]);
+    }
+
+    void reset() noexcept { s1 = s2 = 0.0; }
+
+    // The design laws, reachable through the section type as well.
+    static BiquadCoefficients lowPass (double f, double q, double fs) noexcept { return mavelo::lowPass (f, q, fs); }
+    static BiquadCoefficients highPass (double f, double q, double fs) noexcept { return mavelo::highPass (f, q, fs); }
+    static BiquadCoefficients bandPass (double f, double q, double fs) noexcept { return mavelo::bandPass (f, q, fs); }
+    static BiquadCoefficients peaking (double f, double q, double g, double fs) noexcept { return mavelo::peaking (f, q, g, fs); }
+    static BiquadCoefficients lowShelf (double f, double q, double g, double fs) noexcept { return mavelo::lowShelf (f, q, g, fs); }
+    static BiquadCoefficients highShelf (double f, double q, double g, double fs) noexcept { return mavelo::highShelf (f, q, g, fs); }
+    static BiquadCoefficients allPass (double f, double q, double fs) noexcept { return mavelo::allPass (f, q, fs); }
+};
+
+//==============================================================================
+// Fourth-order Linkwitz-Riley crossover point of one channel: two Butterworth low-pass and
+// two Butterworth high-pass sections at one frequency. low + high is the second-order
+// all-pass at that frequency, so the sum has a flat magnitude.
+struct LinkwitzRileySplit
+{
+    Biquad low1, low2, high1, high2;
+
+    void setFrequency (double frequencyHz, double sampleRate) noexcept
+    {
+        const auto lp = mavelo::lowPass (frequencyHz, butterworthQ, sampleRate);
+        const auto hp = mavelo::highPass (frequencyHz, butterworthQ, sampleRate);
+        low1.setCoefficients (lp);
+        low2.setCoefficients (lp);
+        high1.setCoefficients (hp);
+        high2.setCoefficients (hp);
+    }
+
+    // Returns (low, high).
+    std::pair<double, double> process (double x) noexcept
+    {
+        return { low2.process (low1.process (x)), high2.process (high1.process (x)) };
+    }
+
+    void reset() noexcept
+    {
+        low1.reset(); low2.reset(); high1.reset(); high2.reset();
+    }
+};
+
+//==============================================================================
+// Phase-compensated four-band crossover tree for up to two channels. The bands sum to the
+// input through the all-passes at f1, f2 and f3 (flat magnitude).
+struct FourBandCrossover
+{
+    static constexpr int maxChannels = 2;
+    static constexpr double minimumSpacing = 1.26;
+
+    LinkwitzRileySplit splitMid[maxChannels];   // at f2
+    LinkwitzRileySplit splitLow[maxChannels];   // at f1
+    LinkwitzRileySplit splitHigh[maxChannels];  // at f3
+    Biquad allPassHigh[maxChannels];            // at f3, on the low half
+    Biquad allPassLow[maxChannels];             // at f1, on the high half
+    double f1 = 0.0, f2 = 0.0, f3 = 0.0;        // the crossovers in use, Hz
+
+    // Clamps and spaces the requests (f1 in [20, 0.4 fs], each next one at least 1.26 times
+    // the previous, f3 at most 0.45 fs) and designs both channels; states run on.
+    void setFrequencies (double x1, double x2, double x3, double sampleRate) noexcept;
+
+    // One sample of one channel (0 or 1; others are taken as 1) in, four bands out, band 0 lowest.
+    std::array<double, 4> process (int channel, double x) noexcept
+    {
+        const int c = channel > 0 ? 1 : 0;
+        const auto halves = splitMid[c].process (x);
+        const auto lows = splitLow[c].process (allPassHigh[c].process (halves.first));
+        const auto highs = splitHigh[c].process (allPassLow[c].process (halves.second));
+        return { lows.first, lows.second, highs.first, highs.second };
+    }
+
+    void reset() noexcept
+    {
+        for (int c = 0; c < maxChannels; ++c)
+        {
+            splitMid[c].reset(); splitLow[c].reset(); splitHigh[c].reset();
+            allPassHigh[c].reset(); allPassLow[c].reset();
+        }
+    }
+};
+
+//==============================================================================
+// Biased tanh saturator with first-order antiderivative anti-aliasing:
+// f(x) = N (tanh(x + C) - tanh C), slope 1 and value 0 at x = 0; the output is the mean of f
+// between the previous and the current input.
+struct AdaaShaper
+{
+    double bias = 0.0;               // C
+    double tanhBias = 0.0;           // tanh C
+    double norm = 1.0;               // N = 1 / max(1e-6, 1 - tanh^2 C)
+    double lastInput = 0.0;          // x1
+    double lastAntiderivative = 0.0; // F(x1)
+
+    // Inputs beyond this are saturated anyway; limiting them keeps F and the difference
+    // quotient finite for huge, infinite or NaN samples (NaN is taken as 0).
+    static constexpr double inputLimit = 1.0e30;
+
+    // ln cosh u without overflow.
+    static double logCosh (double u) noexcept
+    {
+        const double a = std::abs (u);
+        return a + std::log1p (std::exp (-2.0 * a)) - 0.69314718055994530942;
+    }
+
+    double shape (double x) const noexcept { return norm * (std::tanh (x + bias) - tanhBias); }
+    double antiderivative (double x) const noexcept { return norm * (logCosh (x + bias) - x * tanhBias); }
+
+    void setBias (double c) noexcept
+    {
+        bias = std::isfinite (c) ? c : 0.0;
+        tanhBias = std::tanh (bias);
+        norm = 1.0 / std::max (1.0e-6, 1.0 - tanhBias * tanhBias);
+        lastAntiderivative = antiderivative (lastInput);
+    }
+
+    void reset() noexcept
+    {
+        lastInput = 0.0;
+        lastAntiderivative = antiderivative (0.0);
+    }
+
+    double process (double x) noexcept
+    {
+        if (! (std::abs (x) <= inputLimit))
+            x = x > 0.0 ? inputLimit : (x < 0.0 ? -inputLimit : 0.0);
+
+        const double f0 = antiderivative (x);
+        const double dx = x - lastInput;
+        double y = std::abs (dx) > 1.0e-5 ? (f0 - lastAntiderivative) / dx
+                                          : norm * (std::tanh (bias + 0.5 * (x + lastInput)) - tanhBias);
+        // The mean of f lies within the range of f; this only removes rounding overshoot.
+        y = std::min (norm * (1.0 - tanhBias), std::max (norm * (-1.0 - tanhBias), y));
+        lastInput = x;
+        lastAntiderivative = f0;
+        return y;
+    }
+};
+
+//==============================================================================
+// One-pole DC blocker, corner near 10 Hz: y = k y1 + x - x1.
+struct DcBlocker
+{
+    double coefficient = 0.9995;
+    double lastInput = 0.0;
+    double lastOutput = 0.0;
+
+    // k = exp(-2 pi 10 / fs); a rate that is not finite and positive keeps 0.9995.
+    void prepare (double sampleRate) noexcept
+    {
+        coefficient = (std::isfinite (sampleRate) && sampleRate > 0.0)
+                          ? std::exp (-2.0 * 3.14159265358979323846 * 10.0 / sampleRate)
+                          : 0.9995;
+        lastInput = lastOutput = 0.0;
+    }
+
+    double process (double x) noexcept
+    {
+        const double y = coefficient * lastOutput + x - lastInput;
+        lastInput = x;
+        lastOutput = y;
+        return y;
+    }
+};
+
+//==============================================================================
+// One-pole peak follower with separate attack and release, fed with the peak over channels.
+struct EnvelopeFollower
+{
+    double attackCoef = 0.0;
+    double releaseCoef = 0.0;
+    double env = 0.0;
+
+    // exp(-1 / (T fs)); 0 (follow the input at once) when T or fs is not positive.
+    static double coefficientFor (double seconds, double sampleRate) noexcept
+    {
+        if (! (seconds > 0.0) || ! (sampleRate > 0.0))
+            return 0.0;
+        return std::exp (-1.0 / (seconds * sampleRate));
+    }
+
+    void setTimes (double attackSeconds, double releaseSeconds, double sampleRate) noexcept
+    {
+        attackCoef = coefficientFor (attackSeconds, sampleRate);
+        releaseCoef = coefficientFor (releaseSeconds, sampleRate);
+    }
+
+    // The same with times in milliseconds, as the products' parameters give them.
+    void setTimesMs (double attackMs, double releaseMs, double sampleRate) noexcept
+    {
+        setTimes (0.001 * attackMs, 0.001 * releaseMs, sampleRate);
+    }
+
+    double process (double peak) noexcept
+    {
+        const double k = peak > env ? attackCoef : releaseCoef;
+        env = peak + (env - peak) * k;
+        return env;
+    }
+
+    void reset() noexcept { env = 0.0; }
+};
+
+// Level of an envelope in dB, floored at -240 dB.
+inline double envelopeDb (double env) noexcept
+{
+    return 20.0 * std::log10 (std::max (env, 1.0e-12));
+}
+
+} // namespace mavelo
