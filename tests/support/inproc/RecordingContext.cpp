@@ -100,7 +100,7 @@ bool RecordingContext::clipRegionIntersects (const juce::Rectangle<int>& r)
     // so it marks the start of a new text and carries the text's area.
     endRun();
     runBox = r.toFloat().transformedBy (state().transform);
-    return runBox.intersects (state().clip) || (runBox.isEmpty() && state().clip.contains (runBox.getPosition()));
+    return runBox.intersects (state().clip);
 }
 
 juce::Rectangle<int> RecordingContext::getClipBounds() const
