@@ -1,0 +1,26 @@
+#pragma once
+// The family asks for its two typefaces by name. Neither is installed on Linux, where JUCE
+// would silently pick a different face per machine, so this layer maps both names to freely
+// licensed faces compiled into the binary: every machine draws the same text.
+#include <juce_graphics/juce_graphics.h>
+
+namespace mavelo
+{
+// The rounded face of buttons, titles and popups (drawn with Comfortaa Bold).
+inline constexpr const char* roundedFontName = "Arial Rounded MT Bold";
+// The label face (drawn with Liberation Sans, regular or bold).
+inline constexpr const char* labelFontName = "Helvetica Neue";
+
+// Makes the two names resolve to the embedded faces in this process. Cheap to call again; it
+// re-installs the mapping if JUCE was shut down and started anew in the same process.
+// Message thread only.
+void installFamilyFonts();
+
+// The embedded face that stands in for the font's typeface name and style, or nullptr when the
+// name is not one of the two mapped names.
+juce::Typeface::Ptr familyTypefaceFor (const juce::Font& font);
+
+// The embedded faces themselves (never null).
+juce::Typeface::Ptr roundedTypeface();
+juce::Typeface::Ptr labelTypeface (bool bold);
+} // namespace mavelo
