@@ -70,8 +70,19 @@ struct Biquad : BiquadCoefficients
 
     void process (double* samples, int numSamples) noexcept
     {
+        // Locals: the samples could alias the members, which would force a store per sample.
+        const double c0 = b0, c1 = b1, c2 = b2, d1 = a1, d2 = a2;
+        double z1 = s1, z2 = s2;
         for (int i = 0; i < numSamples; ++i)
-            samples[i] = process (samples[i]);
+        {
+            const double x = samples[i];
+            const double y = c0 * x + z1;
+            z1 = c1 * x - d1 * y + z2;
+            z2 = c2 * x - d2 * y;
+            samples[i] = y;
+        }
+        s1 = z1;
+        s2 = z2;
     }
 
     void reset() noexcept { s1 = s2 = 0.0; }
