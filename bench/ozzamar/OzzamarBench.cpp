@@ -1,0 +1,66 @@
+// Cost of the multiband compressor through processBlock: 48 kHz stereo, 512-sample blocks,
+// default settings. The counter ns_per_sample_channel is the figure to compare.
+#include "Ozzamar.h"
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+namespace
+{
+// Noise with a falling spectrum, loud enough that every band and both bells work all the time
+// (the gain computers then pay their logarithm and power on every sample).
+juce::AudioBuffer<float> programme (int numSamples, float gain)
+{
+    juce::AudioBuffer<float> buffer (2, numSamples);
+    std::mt19937 rng (5);
+    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        float smooth = 0.0f;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float white = dist (rng);
+            smooth = 0.97f * smooth + 0.03f * white;
+            buffer.setSample (ch, i, gain * (0.35f * white + 2.0f * smooth));
+        }
+    }
+    return buffer;
+}
+
+void run (benchmark::State& state, float gain)
+{
+    constexpr int blockSize = 512;
+    constexpr double sampleRate = 48000.0;
+    mavelo::Ozzamar oz;
+    oz.setRateAndBufferSizeDetails (sampleRate, blockSize);
+    oz.prepareToPlay (sampleRate, blockSize);
+
+    const auto source = programme (blockSize * 256, gain);
+    juce::AudioBuffer<float> block (2, blockSize);
+    juce::MidiBuffer midi;
+    int pos = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        for (int ch = 0; ch < 2; ++ch)
+            block.copyFrom (ch, 0, source, ch, pos, blockSize);
+        pos = (pos + blockSize) % source.getNumSamples();
+        state.ResumeTiming();
+
+        oz.processBlock (block, midi);
+        benchmark::DoNotOptimize (block.getReadPointer (0));
+    }
+    state.counters["ns_per_sample_channel"] =
+        benchmark::Counter ((double) state.iterations() * blockSize * 2,
+                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+} // namespace
+
+// Every band above its threshold and both bells inside their 12 dB depth range.
+static void BM_OzzamarProgramme (benchmark::State& state) { run (state, 0.5f); }
+// Quiet material: the gain computers stay below their knees.
+static void BM_OzzamarQuiet (benchmark::State& state) { run (state, 0.005f); }
+
+BENCHMARK (BM_OzzamarProgramme);
+BENCHMARK (BM_OzzamarQuiet);
