@@ -150,3 +150,17 @@ TEST (FourBandCrossover, ChannelsAreIndependentAndResetClearsBoth)
     EXPECT_EQ (xo.allPassLow[0].s1, 0.0);
     EXPECT_EQ (xo.splitHigh[1].high2.s2, 0.0);
 }
+
+TEST (FourBandCrossover, StatesRunOnAcrossFrequencyUpdates)
+{
+    FourBandCrossover steady, updated;
+    steady.setFrequencies (150.0, 900.0, 4000.0, 48000.0);
+    updated.setFrequencies (150.0, 900.0, 4000.0, 48000.0);
+    const auto input = measure::noise (4096, 0.8, 13);
+    for (size_t i = 0; i < input.size(); ++i)
+    {
+        if (i % 512 == 0) // as a product does at the start of every block
+            updated.setFrequencies (150.0, 900.0, 4000.0, 48000.0);
+        ASSERT_EQ (steady.process (0, input[i]), updated.process (0, input[i])) << "sample " << i;
+    }
+}
