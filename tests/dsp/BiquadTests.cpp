@@ -151,3 +151,18 @@ TEST (Biquad, UnusableArgumentsGiveTheIdentityNotNaN)
     const auto c = peaking (1000.0, 1.0, 6.0, 48000.0);
     EXPECT_DOUBLE_EQ (biquadMagnitudeDb (c, 1000.0, 0.0), biquadMagnitudeDb (c, 1000.0, 48000.0));
 }
+
+TEST (Biquad, MagnitudeSurvivesHugeCoefficients)
+{
+    // H = 1e300 / (1 + 1e300 z^-1) has a magnitude of almost exactly 1 everywhere; an unscaled
+    // complex division would square 1e300 and overflow.
+    BiquadCoefficients c;
+    c.b0 = 1e300;
+    c.a1 = 1e300;
+    for (double f : { 0.0, 100.0, 5000.0, 23000.0 })
+        EXPECT_NEAR (biquadMagnitudeDb (c, f, 48000.0), 0.0, 1e-9) << f;
+
+    c = {};
+    c.b0 = 1e-300; // far below the floor
+    EXPECT_DOUBLE_EQ (biquadMagnitudeDb (c, 1000.0, 48000.0), -240.0);
+}
