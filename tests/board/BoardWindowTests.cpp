@@ -1,0 +1,146 @@
+// The whole editor as a host shows it: rendered to PNG for a person to look at, and opened in
+// a real window (under Xvfb) where program and SPRINKLE clicks arrive through the window's peer.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "BoardFixture.h"
+#include "BoardTestSupport.h"
+#include "board/MaveloBoard.h"
+#include "look/FramedEditor.h"
+
+namespace mavelo::test
+{
+namespace
+{
+bool sameImage (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds() || a.getFormat() != b.getFormat())
+        return false;
+    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly), db (b, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < a.getHeight(); ++y)
+        if (std::memcmp (da.getLinePointer (y), db.getLinePointer (y), (size_t) (a.getWidth() * da.pixelStride)) != 0)
+            return false;
+    return true;
+}
+
+juce::Image renderEditor (juce::AudioProcessorEditor& editor)
+{
+    return editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+}
+
+bool writePng (const juce::Image& image, const juce::String& name)
+{
+    const auto file = juce::File (MAVELO_BUILD_DIR).getChildFile (name);
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    return out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
+}
+
+std::unique_ptr<juce::AudioProcessorEditor> openEditor (MaveloProcessor& p)
+{
+    return std::unique_ptr<juce::AudioProcessorEditor> (p.createEditor());
+}
+} // namespace
+
+TEST (BoardEditor, CreateEditorFramesTheBoard)
+{
+    ExampleProcessor processor;
+    auto editor = openEditor (processor);
+    auto* frame = dynamic_cast<FramedEditor*> (editor.get());
+    ASSERT_NE (frame, nullptr);
+    auto* board = dynamic_cast<MaveloBoard*> (frame->getContent());
+    ASSERT_NE (board, nullptr);
+    EXPECT_EQ (&board->processor, &processor);
+    EXPECT_EQ (board->getBounds(), juce::Rectangle<int> (0, 0, 980, 650));
+    EXPECT_EQ (frame->getNaturalWidth(), 1032);
+    EXPECT_EQ (frame->getNaturalHeight(), 740);
+    EXPECT_EQ (editor->getWidth(), 867); // the frame's initial scale of 0.84
+    EXPECT_EQ (editor->getHeight(), 622);
+}
+
+TEST (BoardEditor, RendersToPngTheSameEveryTime)
+{
+    ExampleProcessor processor;
+    auto first = openEditor (processor);
+    const auto shot = renderEditor (*first);
+    first.reset();
+    auto second = openEditor (processor);
+    const auto again = renderEditor (*second);
+
+    ASSERT_TRUE (shot.isValid());
+    EXPECT_EQ (shot.getWidth(), 867);
+    EXPECT_TRUE (sameImage (shot, again)) << "two renders of one product differ";
+    EXPECT_TRUE (writePng (shot, "board-editor.png"));
+
+    // At the natural size too, where every board pixel is one window pixel.
+    auto* frame = dynamic_cast<FramedEditor*> (second.get());
+    ASSERT_NE (frame, nullptr);
+    second->setSize (frame->getNaturalWidth(), frame->getNaturalHeight());
+    const auto natural = renderEditor (*second);
+    EXPECT_TRUE (writePng (natural, "board-editor-natural.png"));
+
+    // The board is really drawn: its tinted background, not the frame's backdrop, fills
+    // a point on the left half of the board between the program row and the title.
+    const auto board = frame->getContent()->getBoundsInParent();
+    const auto probe = natural.getPixelAt (26 + 300, 20 + 90);
+    const auto tint = juce::Colour (processor.spec->colours[0]).interpolatedWith (juce::Colour (0xfffff2f8), 0.3f);
+    EXPECT_EQ (board.getWidth(), 980);
+    EXPECT_LT (std::abs ((int) probe.getRed() - (int) tint.getRed()) + std::abs ((int) probe.getGreen() - (int) tint.getGreen())
+                   + std::abs ((int) probe.getBlue() - (int) tint.getBlue()), 60);
+}
+
+TEST (BoardWindow, ClicksThroughThePeerSelectAProgramAndStartAScan)
+{
+    const char* display = std::getenv ("DISPLAY");
+    if (display == nullptr || *display == 0)
+        GTEST_SKIP() << "no X display (run under xvfb-run)";
+
+    ExampleProcessor processor;
+    processor.prepareToPlay (44100.0, 512);
+    auto editor = openEditor (processor);
+    auto* frame = dynamic_cast<FramedEditor*> (editor.get());
+    ASSERT_NE (frame, nullptr);
+    auto* board = dynamic_cast<MaveloBoard*> (frame->getContent());
+    ASSERT_NE (board, nullptr);
+
+    editor->setTopLeftPosition (40, 40);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    auto* peer = editor->getPeer();
+    ASSERT_NE (peer, nullptr);
+    for (int i = 0; i < 50 && ! peer->isFocused() && ! editor->isShowing(); ++i)
+        pumpMessages (10);
+    pumpMessages (100);
+    ASSERT_TRUE (editor->isShowing());
+    EXPECT_EQ (editor->getWidth(), 867);
+
+    const auto clickOn = [&] (juce::Component& target)
+    {
+        // Window coordinates of the target's centre, through the frame's scale transform.
+        const auto pos = editor->getLocalPoint (&target, target.getLocalBounds().toFloat().getCentre());
+        EXPECT_EQ (editor->getComponentAt (pos.roundToInt()), &target) << "the click would miss";
+        const auto now = (juce::int64) juce::Time::getMillisecondCounter();
+        const auto mouse = juce::MouseInputSource::InputSourceType::mouse;
+        const auto pressure = juce::MouseInputSource::defaultPressure;
+        const auto orientation = juce::MouseInputSource::defaultOrientation;
+        peer->handleMouseEvent (mouse, pos, juce::ModifierKeys(), pressure, orientation, now);
+        peer->handleMouseEvent (mouse, pos, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), pressure, orientation, now + 5);
+        pumpMessages (20);
+        peer->handleMouseEvent (mouse, pos, juce::ModifierKeys(), pressure, orientation, now + 60);
+        pumpMessages (60);
+    };
+
+    clickOn (*board->presetButtons[4]);
+    EXPECT_EQ (processor.getCurrentProgram(), 4);
+    EXPECT_FLOAT_EQ (processor.rawValues[4]->load(), 50.0f); // program 5 sets drive to 50
+    EXPECT_TRUE (board->presetButtons[4]->getToggleState()) << "lit within a tick";
+
+    clickOn (board->sprinkleButton);
+    EXPECT_EQ (processor.scanState.load(), 1);
+    EXPECT_TRUE (processor.isTimerRunning());
+    EXPECT_EQ (board->sprinkleButton.getButtonText(), "PRESS PLAY");
+
+    editor->removeFromDesktop();
+}
+} // namespace mavelo::test
