@@ -94,6 +94,10 @@ juce::String paramValueToText (const ParamSpec& param, float value, int maximumS
 // Text entry of a choice parameter: a choice name (any case) or a leading integer.
 float paramTextToValue (const ParamSpec& param, const juce::String& text);
 
+// The C library's reading of a leading decimal integer (blanks, sign, digits; 0 without a
+// number), saturated to the int range instead of overflowing.
+int parseLeadingInteger (const juce::String& text) noexcept;
+
 // Rounds to the nearest integer, halves away from zero (2.5 -> 3, -2.5 -> -3).
 int roundHalfAway (double value) noexcept;
 

@@ -1,0 +1,168 @@
+#include "MaveloProcessor.h"
+
+#include <cmath>
+#include <memory>
+
+namespace mavelo
+{
+
+namespace
+{
+// Work buffers beyond this gain nothing (longer host blocks are processed in chunks) and an
+// absurd host maximum must not make prepareToPlay throw.
+constexpr int maxWorkBlockSize = 1 << 16;
+
+// Six seconds at up to 2.8 MHz; higher rates capture fewer seconds instead of failing.
+constexpr double maxCaptureSamples = (double) (1 << 24);
+} // namespace
+
+MaveloProcessor::MaveloProcessor (const PluginSpec& productSpec)
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      spec (&productSpec),
+      apvts (*this, nullptr, "MAVELO", makeLayout (productSpec))
+{
+    for (auto& v : inPeak)
+        v.store (0.0f);
+    for (auto& v : outPeak)
+        v.store (0.0f);
+    for (auto& v : displayValues)
+        v.store (0.0f);
+    for (auto& v : displayCurve)
+        v.store (0.0f);
+    for (int i = 0; i < scopeSize; ++i)
+    {
+        scopeL[i].store (0.0f, std::memory_order_relaxed);
+        scopeR[i].store (0.0f, std::memory_order_relaxed);
+    }
+
+    rawValues.reserve (spec->params.size());
+    for (auto& p : spec->params)
+        rawValues.push_back (apvts.getRawParameterValue (p.id));
+}
+
+MaveloProcessor::~MaveloProcessor()
+{
+    stopTimer();
+}
+
+juce::AudioProcessorValueTreeState::ParameterLayout MaveloProcessor::makeLayout (const PluginSpec& productSpec)
+{
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+
+    for (const auto& p : productSpec.params)
+    {
+        juce::NormalisableRange<float> range (p.min, p.max, 0.0f, 1.0f, false);
+
+        if (p.isChoice())
+            range.interval = 1.0f;
+
+        if (p.min < p.centre && p.centre < p.max)
+            range.skew = std::log (0.5f) / std::log ((p.centre - p.min) / (p.max - p.min));
+
+        auto attributes = juce::AudioParameterFloatAttributes()
+                              .withLabel (p.unit)
+                              .withStringFromValueFunction ([p] (float value, int length)
+                                                            { return paramValueToText (p, value, length); });
+
+        // A ranged parameter keeps JUCE's reading of the leading number, but text that reads as
+        // no finite number ("nan", "inf") keeps the current value instead of poisoning it.
+        auto self = std::make_shared<juce::AudioParameterFloat*> (nullptr);
+
+        if (p.isChoice())
+            attributes = attributes.withValueFromStringFunction ([p] (const juce::String& text)
+                                                                 { return paramTextToValue (p, text); });
+        else
+            attributes = attributes.withValueFromStringFunction (
+                [self, fallback = p.defaultValue] (const juce::String& text)
+                {
+                    const float v = text.getFloatValue();
+                    if (std::isfinite (v))
+                        return v;
+                    return *self != nullptr ? (*self)->get() : fallback;
+                });
+
+        auto param = std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { p.id, 1 }, p.name, range,
+                                                                  p.defaultValue, attributes);
+        *self = param.get();
+        layout.add (std::move (param));
+    }
+
+    return layout;
+}
+
+const juce::String MaveloProcessor::getName() const { return spec->name; }
+
+void MaveloProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    // Products divide by the rate; a host that gives none still gets a working plug-in.
+    if (! std::isfinite (sampleRate) || sampleRate <= 0.0)
+        sampleRate = 48000.0;
+
+    const int blockSize = juce::jlimit (minBlockSize, maxWorkBlockSize, maximumExpectedSamplesPerBlock);
+    workBuffer.setSize (2, blockSize, true, true, false);
+
+    const int capacity = (int) std::trunc (juce::jmin (6.0 * sampleRate, maxCaptureSamples));
+
+    if (capacity != captureCapacity.load (std::memory_order_relaxed))
+    {
+        // Stop the audio thread's appending before the captures are reassigned.
+        scanState.store (ScanState::idle, std::memory_order_relaxed);
+        captureL.assign ((size_t) capacity, 0.0f);
+        captureR.assign ((size_t) capacity, 0.0f);
+        captureCapacity.store (capacity, std::memory_order_relaxed);
+        captureWrite.store (0, std::memory_order_relaxed);
+    }
+
+    prepare (sampleRate, blockSize);
+}
+
+void MaveloProcessor::releaseResources() {}
+
+bool MaveloProcessor::supportsDoublePrecisionProcessing() const { return true; }
+double MaveloProcessor::getTailLengthSeconds() const { return 0.0; }
+bool MaveloProcessor::acceptsMidi() const { return false; }
+bool MaveloProcessor::producesMidi() const { return false; }
+bool MaveloProcessor::isMidiEffect() const { return false; }
+bool MaveloProcessor::hasEditor() const { return true; }
+
+bool MaveloProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto out = layouts.getMainOutputChannelSet();
+    const auto in = layouts.getMainInputChannelSet();
+
+    if (out != juce::AudioChannelSet::mono() && out != juce::AudioChannelSet::stereo())
+        return false;
+
+    if (in == out)
+        return true;
+
+    return spec->monoToStereo && in == juce::AudioChannelSet::mono() && out == juce::AudioChannelSet::stereo();
+}
+
+bool MaveloProcessor::hasResponseCurve() const { return false; }
+double MaveloProcessor::responseDb (double) const { return 0.0; }
+std::vector<double> MaveloProcessor::curveMarkers() const { return {}; }
+ParamValueList MaveloProcessor::smartScanTargets (const SmartScanResult&) { return {}; }
+
+bool MaveloProcessor::setParamFromUnits (const ParamSpec& param, float value, bool withGesture)
+{
+    auto* hostParam = apvts.getParameter (param.id);
+    if (hostParam == nullptr)
+        return false;
+
+    const float normalised = hostParam->convertTo0to1 (legalValue (param, value));
+
+    if (withGesture)
+        hostParam->beginChangeGesture();
+
+    hostParam->setValueNotifyingHost (normalised);
+
+    if (withGesture)
+        hostParam->endChangeGesture();
+
+    return true;
+}
+
+} // namespace mavelo

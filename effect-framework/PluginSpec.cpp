@@ -1,0 +1,158 @@
+#include "PluginSpec.h"
+
+#include <climits>
+#include <cmath>
+#include <iomanip>
+#include <locale>
+#include <sstream>
+
+namespace mavelo
+{
+
+const ParamSpec* PluginSpec::findParam (const juce::String& paramId) const noexcept
+{
+    for (auto& p : params)
+        if (p.id == paramId)
+            return &p;
+
+    return nullptr;
+}
+
+ParamSpec makeParam (const juce::String& id, const juce::String& name, const juce::String& unit,
+                     int group, int decimals, float min, float max, float defaultValue)
+{
+    return makeParam (id, name, unit, group, decimals, min, max, defaultValue, 0.0f);
+}
+
+ParamSpec makeParam (const juce::String& id, const juce::String& name, const juce::String& unit,
+                     int group, int decimals, float min, float max, float defaultValue, float centre)
+{
+    ParamSpec p;
+    p.id = id;
+    p.name = name;
+    p.unit = unit;
+    p.min = min;
+    p.max = max;
+    p.defaultValue = defaultValue;
+    p.centre = centre;
+    p.group = group;
+    p.decimals = decimals;
+    return p;
+}
+
+ParamSpec makeChoiceParam (const juce::String& id, const juce::String& name, juce::StringArray choices,
+                           int defaultIndex, int group)
+{
+    ParamSpec p;
+    p.id = id;
+    p.name = name;
+    p.min = 0.0f;
+    p.max = (float) juce::jmax (0, choices.size() - 1);
+    p.defaultValue = (float) defaultIndex;
+    p.group = group;
+    p.decimals = 1;
+    p.choices = std::move (choices);
+    return p;
+}
+
+int roundHalfAway (double value) noexcept
+{
+    if (! std::isfinite (value))
+        return value > 0 ? INT_MAX : (value < 0 ? INT_MIN : 0);
+
+    const double r = std::round (value); // halves away from zero
+    if (r >= (double) INT_MAX)
+        return INT_MAX;
+    if (r <= (double) INT_MIN)
+        return INT_MIN;
+    return (int) r;
+}
+
+float legalValue (const ParamSpec& param, float value) noexcept
+{
+    if (! std::isfinite (value))
+        value = param.defaultValue;
+
+    value = juce::jlimit (param.min, param.max, value);
+
+    if (param.isChoice())
+        value = juce::jlimit (param.min, param.max, (float) roundHalfAway (value));
+
+    return value;
+}
+
+namespace
+{
+// Numbers always take a point, whatever locale the host process runs in.
+juce::String writeNumber (double value, int decimals)
+{
+    std::ostringstream out;
+    out.imbue (std::locale::classic());
+
+    if (decimals >= 1)
+        out << std::fixed << std::setprecision (juce::jmin (decimals, 15)) << value;
+    else
+        out << value; // general form: six significant digits, no trailing zeros
+
+    return juce::String (out.str());
+}
+
+} // namespace
+
+int parseLeadingInteger (const juce::String& text) noexcept
+{
+    auto p = text.getCharPointer();
+
+    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\v' || *p == '\f' || *p == '\r')
+        ++p;
+
+    bool negative = false;
+    if (*p == '+' || *p == '-')
+        negative = (p.getAndAdvance() == '-');
+
+    long long magnitude = 0;
+    constexpr long long limit = (long long) INT_MAX + 1;
+
+    while (*p >= '0' && *p <= '9')
+    {
+        magnitude = juce::jmin (limit, magnitude * 10 + (long long) (p.getAndAdvance() - '0'));
+    }
+
+    return (int) (negative ? -magnitude : juce::jmin (magnitude, (long long) INT_MAX));
+}
+
+juce::String paramValueToText (const ParamSpec& param, float value, int /*maximumStringLength*/)
+{
+    const double v = (double) value;
+
+    if (param.isChoice())
+    {
+        const int index = juce::jlimit (0, param.choices.size() - 1, roundHalfAway (v));
+        return param.choices[index];
+    }
+
+    if (param.unit == "Hz")
+    {
+        if (v >= 1000.0)
+            return writeNumber (v / 1000.0, v >= 10000.0 ? 1 : 2) + " kHz";
+
+        return writeNumber (v, v < 100.0 ? 1 : 0) + " Hz";
+    }
+
+    if (param.unit == ":1")
+        return writeNumber (v, 1) + ":1";
+
+    auto text = writeNumber (v, param.decimals);
+    return param.unit.isEmpty() ? text : text + " " + param.unit;
+}
+
+float paramTextToValue (const ParamSpec& param, const juce::String& text)
+{
+    for (int i = 0; i < param.choices.size(); ++i)
+        if (param.choices[i].equalsIgnoreCase (text))
+            return (float) i;
+
+    return (float) parseLeadingInteger (text);
+}
+
+} // namespace mavelo

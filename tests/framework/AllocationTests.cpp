@@ -1,0 +1,103 @@
+// The audio path allocates nothing: every operator new during processBlock is counted.
+
+#include "TestProduct.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace
+{
+std::atomic<bool> counting { false };
+std::atomic<int> allocations { 0 };
+
+void* allocate (std::size_t size)
+{
+    if (counting.load())
+        allocations.fetch_add (1);
+    if (void* p = std::malloc (size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+} // namespace
+
+void* operator new (std::size_t size) { return allocate (size); }
+void* operator new[] (std::size_t size) { return allocate (size); }
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept
+{
+    if (counting.load())
+        allocations.fetch_add (1);
+    return std::malloc (size == 0 ? 1 : size);
+}
+void* operator new[] (std::size_t size, const std::nothrow_t& t) noexcept { return operator new (size, t); }
+void operator delete (void* p) noexcept { std::free (p); }
+void operator delete[] (void* p) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+
+using namespace mavelo;
+using mavelo::testing::TestProduct;
+using mavelo::testing::testProductSpec;
+
+namespace
+{
+template <typename Sample>
+int allocationsDuring (MaveloProcessor& p, juce::AudioBuffer<Sample>& buffer)
+{
+    juce::MidiBuffer midi;
+    allocations.store (0);
+    counting.store (true);
+    p.processBlock (buffer, midi);
+    counting.store (false);
+    return allocations.load();
+}
+
+template <typename Sample>
+juce::AudioBuffer<Sample> signal (int channels, int samples)
+{
+    juce::AudioBuffer<Sample> b (channels, samples);
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < samples; ++i)
+            b.setSample (ch, i, (Sample) (0.3 * std::sin (0.05 * i)));
+    return b;
+}
+} // namespace
+
+TEST (AudioPath, CountingSeesAnAllocation)
+{
+    counting.store (true);
+    allocations.store (0);
+    auto* p = new int (3);
+    counting.store (false);
+    delete p;
+    EXPECT_EQ (allocations.load(), 1) << "the replaced operator new is in use";
+}
+
+TEST (AudioPath, ProcessBlockAllocatesNothing)
+{
+    TestProduct stereo;
+    stereo.prepareToPlay (8000.0, 256);
+    stereo.captureWrite.store (0);
+    stereo.scanState.store (ScanState::listening);
+
+    auto f = signal<float> (2, 1000); // four chunks, capture appending
+    EXPECT_EQ (allocationsDuring (stereo, f), 0);
+    auto d = signal<double> (2, 4096);
+    EXPECT_EQ (allocationsDuring (stereo, d), 0);
+
+    stereo.emit = TestProduct::Emit::nan;
+    stereo.captureWrite.store (stereo.captureCapacity.load() - 10); // capture filling up
+    EXPECT_EQ (allocationsDuring (stereo, f), 0);
+
+    TestProduct mono (testProductSpec (true));
+    ASSERT_TRUE (mono.setBusesLayout ({ { juce::AudioChannelSet::mono() }, { juce::AudioChannelSet::stereo() } }));
+    mono.prepareToPlay (48000.0, 512);
+    auto m = signal<float> (2, 512);
+    EXPECT_EQ (allocationsDuring (mono, m), 0);
+
+    TestProduct unprepared;
+    auto u = signal<float> (2, 512);
+    EXPECT_EQ (allocationsDuring (unprepared, u), 0);
+}
