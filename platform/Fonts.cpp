@@ -1,5 +1,6 @@
 #include "Fonts.h"
 
+#include <typeinfo>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "MaveloFonts.h"
@@ -55,7 +56,12 @@ juce::Typeface::Ptr familyTypefaceFor (const juce::Font& font)
 void installFamilyFonts()
 {
     static FontMappingLookAndFeel mapping;
-    if (&juce::LookAndFeel::getDefaultLookAndFeel() == &mapping)
+    auto& current = juce::LookAndFeel::getDefaultLookAndFeel();
+    if (&current == &mapping)
+        return;
+    // Replace only JUCE's own plain default (also a fresh one after JUCE was restarted in this
+    // process); a default look and feel that an application chose stays in place.
+    if (typeid (current) != typeid (juce::LookAndFeel_V4))
         return;
 
     juce::LookAndFeel::setDefaultLookAndFeel (&mapping);

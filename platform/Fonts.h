@@ -11,9 +11,11 @@ inline constexpr const char* roundedFontName = "Arial Rounded MT Bold";
 // The label face (drawn with Liberation Sans, regular or bold).
 inline constexpr const char* labelFontName = "Helvetica Neue";
 
-// Makes the two names resolve to the embedded faces in this process. Cheap to call again; it
-// re-installs the mapping if JUCE was shut down and started anew in the same process.
-// Message thread only.
+// Makes the two names resolve to the embedded faces in this process by installing a default
+// look and feel that differs from JUCE's plain one only in its typeface lookup. Cheap to call
+// again; it re-installs the mapping if JUCE was shut down and started anew in the same process,
+// and leaves alone a default look and feel that the application set itself (such a look and
+// feel can return familyTypefaceFor from its getTypefaceForFont). Message thread only.
 void installFamilyFonts();
 
 // The embedded face that stands in for the font's typeface name and style, or nullptr when the

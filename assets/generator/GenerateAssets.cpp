@@ -113,7 +113,7 @@ void drawBaseFrame (Graphics& g, float u, float proportion)
     // The indicator at this frame's value: a glowing line across the face and down the wall
     // where the wall faces the viewer.
     const auto a = sweepAngleDegrees (proportion);
-    const auto inner = ringPoint (cx, topY, rx, ry, a, 0.58f);
+    const auto inner = ringPoint (cx, topY, rx, ry, a, 0.5f);
     const auto outer = ringPoint (cx, topY, rx, ry, a, 0.97f);
     juce::Path pointer;
     pointer.startNewSubPath (inner);
@@ -139,7 +139,7 @@ void drawBaseFrame (Graphics& g, float u, float proportion)
 // skirt in the look and feel and on its own in the installer, so it is a whole knob.
 void drawCap (Graphics& g, float u, Colour colour)
 {
-    const float cx = 64 * u, topY = 58 * u, bottomY = 93 * u, topRx = 27 * u, bottomRx = 29 * u, ry = 11 * u;
+    const float cx = 64 * u, topY = 58 * u, bottomY = 93 * u, topRx = 24 * u, bottomRx = 25.5f * u, ry = 10 * u;
 
     // Its own soft shadow, so it also stands when drawn alone.
     ColourGradient shadow (Colour (0x59000000), cx, bottomY + 3 * u, Colour (0x00000000), cx + 34 * u, bottomY + 3 * u, true);
