@@ -203,7 +203,7 @@ void MaveloBoard::onSprinkleClick()
         // captureWrite first: the audio thread appends only while it sees state 1.
         processor.captureWrite.exchange (0);
         processor.scanState.exchange (1);
-        processor.startTimer (100);
+        processor.startTimer (MaveloProcessor::scanTimerMs);
     }
 }
 

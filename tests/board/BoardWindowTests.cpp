@@ -90,6 +90,31 @@ TEST (BoardEditor, RendersToPngTheSameEveryTime)
                    + std::abs ((int) probe.getBlue() - (int) tint.getBlue()), 60);
 }
 
+TEST (BoardEditor, RendersAListeningScanAndLitMeters)
+{
+    // A board caught mid-scan with audio playing, for a person to look at: the SPRINKLE face
+    // half filled, both meters lit, and the palette ring beside the title.
+    static const PluginSpec ringed = makeExampleSpec (DisplayKind::vu, "SAMPLO", true);
+    ExampleProcessor processor (ringed);
+    processor.prepareToPlay (44100.0, 512);
+    processor.scanState = ScanState::listening;
+    processor.captureWrite = processor.captureCapacity.load() / 2;
+    processor.inPeak[0] = 0.5f;
+    processor.inPeak[1] = 0.25f;
+    processor.outPeak[0] = 1.0f;
+    processor.outPeak[1] = 0.05f;
+    processor.stopTimer();
+
+    auto editor = openEditor (processor);
+    auto* frame = dynamic_cast<FramedEditor*> (editor.get());
+    ASSERT_NE (frame, nullptr);
+    auto* board = dynamic_cast<MaveloBoard*> (frame->getContent());
+    ASSERT_NE (board, nullptr);
+    EXPECT_EQ (board->sprinkleButton.getButtonText(), "LISTENING 50%");
+    editor->setSize (frame->getNaturalWidth(), frame->getNaturalHeight());
+    EXPECT_TRUE (writePng (renderEditor (*editor), "board-editor-listening.png"));
+}
+
 TEST (BoardWindow, ClicksThroughThePeerSelectAProgramAndStartAScan)
 {
     const char* display = std::getenv ("DISPLAY");
