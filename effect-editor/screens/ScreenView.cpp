@@ -20,6 +20,12 @@ ScreenView::~ScreenView()
     stopTimer();
 }
 
+void ScreenView::runInitialTicks()
+{
+    for (int i = 0; i < initialTicks; ++i)
+        tick();
+}
+
 void ScreenView::timerCallback()
 {
     tick();

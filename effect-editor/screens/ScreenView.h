@@ -27,6 +27,9 @@ public:
     // Advances the screen's own state by one frame; the base has none.
     virtual void tick() {}
 
+    // Calls tick initialTicks times; the board does this right after adding a new screen.
+    void runInitialTicks();
+
     void timerCallback() override;
 
     MaveloProcessor& processor;

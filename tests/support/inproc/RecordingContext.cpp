@@ -4,6 +4,17 @@
 
 namespace mavelo::test
 {
+namespace
+{
+// Keeps sizes exact under the usual pure translations.
+juce::Rectangle<float> transformRect (juce::Rectangle<float> r, const juce::AffineTransform& t)
+{
+    if (t.isOnlyTranslation())
+        return r.translated (t.getTranslationX(), t.getTranslationY());
+    return r.transformedBy (t);
+}
+} // namespace
+
 RecordingContext::RecordingContext (juce::Rectangle<int> initialClip)
 {
     State s;
@@ -73,7 +84,7 @@ void RecordingContext::addTransform (const juce::AffineTransform& t)
 bool RecordingContext::clipToRectangle (const juce::Rectangle<int>& r)
 {
     auto& s = state();
-    s.clip = s.clip.getIntersection (r.toFloat().transformedBy (s.transform));
+    s.clip = s.clip.getIntersection (transformRect (r.toFloat(), s.transform));
     return ! s.clip.isEmpty();
 }
 
@@ -91,7 +102,7 @@ void RecordingContext::clipToPath (const juce::Path& p, const juce::AffineTransf
 void RecordingContext::clipToImageAlpha (const juce::Image& image, const juce::AffineTransform& t)
 {
     auto& s = state();
-    s.clip = s.clip.getIntersection (image.getBounds().toFloat().transformedBy (t.followedBy (s.transform)));
+    s.clip = s.clip.getIntersection (transformRect (image.getBounds().toFloat(), t.followedBy (s.transform)));
 }
 
 bool RecordingContext::clipRegionIntersects (const juce::Rectangle<int>& r)
@@ -99,14 +110,14 @@ bool RecordingContext::clipRegionIntersects (const juce::Rectangle<int>& r)
     // Graphics::drawText and drawFittedText ask this right before laying out their glyphs,
     // so it marks the start of a new text and carries the text's area.
     endRun();
-    runBox = r.toFloat().transformedBy (state().transform);
+    runBox = transformRect (r.toFloat(), state().transform);
     return runBox.intersects (state().clip);
 }
 
 juce::Rectangle<int> RecordingContext::getClipBounds() const
 {
     auto& s = state();
-    return s.clip.transformedBy (s.transform.inverted()).getSmallestIntegerContainer();
+    return transformRect (s.clip, s.transform.inverted()).getSmallestIntegerContainer();
 }
 
 bool RecordingContext::isClipEmpty() const
@@ -146,7 +157,7 @@ void RecordingContext::addFill (RecordedFill::Kind kind, juce::Rectangle<float> 
     runBox = {};
     RecordedFill f;
     f.kind = kind;
-    f.bounds = userBounds.transformedBy (state().transform);
+    f.bounds = transformRect (userBounds, state().transform);
     f.fill = currentFill();
     fillLog.push_back (std::move (f));
 }
@@ -186,7 +197,7 @@ void RecordingContext::drawImage (const juce::Image& image, const juce::AffineTr
     runBox = {};
     RecordedFill f;
     f.kind = RecordedFill::Kind::image;
-    f.bounds = image.getBounds().toFloat().transformedBy (t.followedBy (state().transform));
+    f.bounds = transformRect (image.getBounds().toFloat(), t.followedBy (state().transform));
     f.fill = currentFill();
     fillLog.push_back (std::move (f));
 }
@@ -291,7 +302,7 @@ void RecordingContext::drawGlyph (int glyphNumber, const juce::AffineTransform& 
 bool RecordingContext::drawTextLayout (const juce::AttributedString&, const juce::Rectangle<float>& area)
 {
     endRun();
-    runBox = area.transformedBy (state().transform);
+    runBox = transformRect (area, state().transform);
     return false; // let JUCE lay it out; its glyphs come through drawGlyph
 }
 
