@@ -50,3 +50,37 @@ void processBlockAllBands (benchmark::State& state)
 
 BENCHMARK_TEMPLATE (processBlockAllBands, float)->Name ("Hollisar/processBlock/float/48k/stereo/512");
 BENCHMARK_TEMPLATE (processBlockAllBands, double)->Name ("Hollisar/processBlock/double/48k/stereo/512");
+
+namespace
+{
+// The equaliser's own share: the process hook alone on the work buffer, same settings.
+void processHookAllBands (benchmark::State& state)
+{
+    mavelo::Hollisar h;
+    h.prepareToPlay (sampleRate, blockSize);
+    for (int b = 1; b <= 6; ++b)
+    {
+        auto* g = h.apvts.getParameter ("g" + juce::String (b));
+        g->setValueNotifyingHost (g->convertTo0to1 (b % 2 ? 4.5f : -3.0f));
+    }
+    auto* hp = h.apvts.getParameter ("hp");
+    hp->setValueNotifyingHost (hp->convertTo0to1 (60.0f));
+    std::vector<double> source (blockSize), left (blockSize), right (blockSize);
+    std::mt19937 random (7);
+    std::uniform_real_distribution<double> uniform (-0.5, 0.5);
+    for (auto& v : source)
+        v = uniform (random);
+    double* channels[2] = { left.data(), right.data() };
+    for (auto _ : state)
+    {
+        std::copy (source.begin(), source.end(), left.begin());
+        std::copy (source.begin(), source.end(), right.begin());
+        h.process (channels, 2, blockSize);
+        benchmark::DoNotOptimize (left.data());
+    }
+    state.counters["ns/sample/channel"] = benchmark::Counter (
+        (double) state.iterations() * blockSize * 2.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+} // namespace
+
+BENCHMARK (processHookAllBands)->Name ("Hollisar/processHook/48k/stereo/512");
