@@ -1,0 +1,269 @@
+// Moravin's opto cell, tube stage and mix, measured with audio through processBlock and the
+// published gain-reduction meter.
+#include "AudioMeasure.h"
+#include "Moravin.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using namespace mavelo::measure;
+
+struct MoravinRig
+{
+    explicit MoravinRig (double fs = 48000.0, int blockSize = 512) : rate (fs), block (blockSize)
+    {
+        plugin.prepareToPlay (fs, blockSize);
+    }
+
+    void set (const char* id, float value)
+    {
+        auto* p = plugin.apvts.getParameter (id);
+        p->setValueNotifyingHost (p->convertTo0to1 (value));
+    }
+
+    // Processes left/right in place in host blocks of `block` samples; onBlock sees the meter
+    // after each block.
+    template <typename OnBlock>
+    void run (std::vector<double>& left, std::vector<double>& right, OnBlock&& onBlock)
+    {
+        juce::MidiBuffer midi;
+        for (size_t pos = 0; pos < left.size(); pos += (size_t) block)
+        {
+            const int n = (int) std::min ((size_t) block, left.size() - pos);
+            juce::AudioBuffer<double> buffer (2, n);
+            buffer.copyFrom (0, 0, left.data() + pos, n);
+            buffer.copyFrom (1, 0, right.data() + pos, n);
+            plugin.processBlock (buffer, midi);
+            std::copy (buffer.getReadPointer (0), buffer.getReadPointer (0) + n, left.data() + pos);
+            std::copy (buffer.getReadPointer (1), buffer.getReadPointer (1) + n, right.data() + pos);
+            onBlock (pos + (size_t) n, meter());
+        }
+    }
+
+    void run (std::vector<double>& left, std::vector<double>& right)
+    {
+        run (left, right, [] (size_t, float) {});
+    }
+
+    // Steady stereo input of the same signal; returns the processed left channel.
+    std::vector<double> runBoth (std::vector<double> signal)
+    {
+        auto right = signal;
+        run (signal, right);
+        return signal;
+    }
+
+    float meter() const { return plugin.displayValues[0].load(); }
+
+    mavelo::Moravin plugin;
+    double rate;
+    int block;
+};
+
+// Envelope of the cell in COMPRESS mode from the meter: r = 20 log10(env^2 + 1).
+double compressEnvelopeFromReduction (double reductionDb)
+{
+    return std::sqrt (std::pow (10.0, reductionDb / 20.0) - 1.0);
+}
+} // namespace
+
+TEST (MoravinDsp, SilenceGivesSilenceAndNoReduction)
+{
+    MoravinRig rig;
+    rig.set ("drive", 100.0f);
+    rig.set ("pr", 100.0f);
+    auto left = dc (0.0, 48000);
+    auto right = left;
+    rig.run (left, right);
+    EXPECT_EQ (peak (left), 0.0);
+    EXPECT_EQ (peak (right), 0.0);
+    EXPECT_EQ (rig.meter(), 0.0f);
+}
+
+TEST (MoravinDsp, MixZeroIsTheInputTimesTheMakeUpWhileTheMeterShowsTheCell)
+{
+    MoravinRig rig;
+    rig.set ("mix", 0.0f);
+    rig.set ("gain", 6.0f);
+    rig.set ("pr", 80.0f);
+    rig.set ("drive", 100.0f);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    const auto gain = std::pow (10.0, (double) rig.plugin.rawValues[1]->load() / 20.0); // 6 dB as the skewed range stores it
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 40; ++block)
+    {
+        std::vector<float> expected[2];
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 512; ++i)
+            {
+                const float x = (float) (0.7 * std::sin (0.03 * (block * 512 + i) + c));
+                buffer.setSample (c, i, x);
+                expected[c].push_back ((float) ((double) x * gain));
+            }
+        rig.plugin.processBlock (buffer, midi);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 512; ++i)
+                ASSERT_EQ (buffer.getSample (c, i), expected[c][(size_t) i]) << "block " << block << " sample " << i;
+    }
+    EXPECT_GT (rig.meter(), 3.0f);
+}
+
+// Steady DC: the emphasis shelf is unity at DC, so the cell settles on the fixed point of
+// env = 0.9 * 10^(0.45 pr / 20) * x / (env^k + 1), whatever the Emphasis.
+TEST (MoravinDsp, StaticReductionOfSteadyDc)
+{
+    struct Case { float mode; float pr; double dc; double reductionDb; };
+    for (const auto& c : { Case { 0.0f, 40.0f, 0.1, 2.29 }, Case { 1.0f, 40.0f, 1.0, 15.53 } })
+        for (float emphasis : { 0.0f, 100.0f })
+        {
+            MoravinRig rig;
+            rig.set ("mode", c.mode);
+            rig.set ("pr", c.pr);
+            rig.set ("emph", emphasis);
+            rig.runBoth (dc (c.dc, 3 * 48000));
+            EXPECT_NEAR (rig.meter(), c.reductionDb, 0.02) << "mode " << c.mode << " emphasis " << emphasis;
+        }
+}
+
+TEST (MoravinDsp, LimitIsGentleBelowAndSteepAboveCompress)
+{
+    // At a detector level near the knee LIMIT reduces less than COMPRESS; well above it, more.
+    auto reduction = [] (float mode, double level) {
+        MoravinRig rig;
+        rig.set ("mode", mode);
+        rig.set ("pr", 0.0f);      // detector gain 0.9
+        rig.set ("emph", 0.0f);
+        rig.runBoth (dc (level, 2 * 48000));
+        return rig.meter();
+    };
+    EXPECT_LT (reduction (1.0f, 0.5), reduction (0.0f, 0.5));
+    EXPECT_GT (reduction (1.0f, 4.0), reduction (0.0f, 4.0));
+}
+
+// After a long loud passage the release time constant is 0.06 s at Memory 0 and 2.5 s at
+// Memory 100; a short burst at Memory 100 releases in between.
+TEST (MoravinDsp, ReleaseTimeFollowsTheMemory)
+{
+    struct Case { float memory; double loudSeconds; double minTau; double maxTau; };
+    for (const auto& c : { Case { 0.0f, 6.0, 0.0594, 0.0606 }, Case { 100.0f, 6.0, 2.475, 2.525 },
+                           Case { 100.0f, 0.05, 0.2, 2.0 } })
+    {
+        MoravinRig rig (48000.0, 32);
+        rig.set ("pr", 100.0f);
+        rig.set ("emph", 0.0f); // a flat side chain: no shelf ringing when the input stops
+        rig.set ("mem", c.memory);
+
+        const int loud = (int) (c.loudSeconds * 48000.0);
+        auto left = dc (0.5, loud + 48000);
+        std::fill (left.begin() + loud, left.end(), 0.0);
+        auto right = left;
+
+        // The reduction at the start of each 32-sample block is the block's largest.
+        const size_t t1 = (size_t) loud + 2400, t2 = (size_t) loud + 4800; // 50 ms and 100 ms into the release
+        double env1 = 0.0, env2 = 0.0;
+        rig.run (left, right, [&] (size_t end, float meter) {
+            if (end - 32 == t1) env1 = compressEnvelopeFromReduction (meter);
+            if (end - 32 == t2) env2 = compressEnvelopeFromReduction (meter);
+        });
+        ASSERT_GT (env2, 0.0);
+        const double tau = (double) (t2 - t1) / 48000.0 / std::log (env1 / env2);
+        EXPECT_GT (tau, c.minTau) << "memory " << c.memory << " loud " << c.loudSeconds;
+        EXPECT_LT (tau, c.maxTau) << "memory " << c.memory << " loud " << c.loudSeconds;
+    }
+}
+
+TEST (MoravinDsp, EmphasisReducesBrightMaterialMore)
+{
+    auto reduction = [] (float emphasis, double freq) {
+        MoravinRig rig;
+        rig.set ("pr", 60.0f);
+        rig.set ("emph", emphasis);
+        float largest = 0.0f;
+        auto left = sine (freq, 48000.0, 48000, 0.3);
+        auto right = left;
+        rig.run (left, right, [&] (size_t end, float meter) {
+            if (end > 24000) largest = std::max (largest, meter);
+        });
+        return (double) largest;
+    };
+    EXPECT_GT (reduction (100.0f, 10000.0), reduction (100.0f, 200.0) + 4.0);
+    EXPECT_NEAR (reduction (0.0f, 10000.0), reduction (0.0f, 200.0), 0.5);
+}
+
+TEST (MoravinDsp, QuietSinePassesNearlyUnchangedWithoutDriveOrReduction)
+{
+    MoravinRig rig;
+    rig.set ("drive", 0.0f);
+    rig.set ("pr", 0.0f);
+    const auto in = sine (1000.0, 48000.0, 48000, 0.01);
+    const auto out = rig.runBoth (in);
+    const double gain = toDb (toneAmplitude (out, 1000.0, 48000.0, 24000) / toneAmplitude (in, 1000.0, 48000.0, 24000));
+    EXPECT_NEAR (gain, 0.0, 0.02);
+}
+
+TEST (MoravinDsp, DriveAddsEvenHarmonicsThroughTheBiasedTube)
+{
+    auto secondHarmonicDb = [] (float drive) {
+        MoravinRig rig;
+        rig.set ("pr", 0.0f);
+        rig.set ("drive", drive);
+        const auto out = rig.runBoth (sine (500.0, 48000.0, 48000, 0.5));
+        return toDb (toneAmplitude (out, 1000.0, 48000.0, 24000) / toneAmplitude (out, 500.0, 48000.0, 24000));
+    };
+    EXPECT_LT (secondHarmonicDb (0.0f), -80.0);
+    EXPECT_GT (secondHarmonicDb (100.0f), -50.0);
+}
+
+TEST (MoravinDsp, MakeUpGainScalesTheOutput)
+{
+    auto level = [] (float gainDb) {
+        MoravinRig rig;
+        rig.set ("pr", 0.0f);
+        rig.set ("drive", 0.0f);
+        rig.set ("gain", gainDb);
+        return rmsDb (rig.runBoth (sine (1000.0, 48000.0, 24000, 0.01)));
+    };
+    EXPECT_NEAR (level (12.0f) - level (0.0f), 12.0, 0.01);
+    EXPECT_NEAR (level (-12.0f) - level (0.0f), -12.0, 0.01);
+}
+
+TEST (MoravinDsp, MonoProcessingRunsTheFirstChannelOnly)
+{
+    // One channel through the hook directly: the second channel's buffer is left untouched.
+    mavelo::Moravin plugin;
+    plugin.prepareToPlay (48000.0, 256);
+    const auto input = sine (1000.0, 48000.0, 256, 0.8);
+    std::vector<double> left, right (256, 0.25);
+    double* channels[2] = { nullptr, right.data() };
+    for (int i = 0; i < 20; ++i)
+    {
+        left = input;
+        channels[0] = left.data();
+        plugin.process (channels, 1, 256);
+    }
+    EXPECT_GT (plugin.displayValues[0].load(), 1.0f);
+    EXPECT_TRUE (std::all_of (right.begin(), right.end(), [] (double v) { return v == 0.25; }));
+    EXPECT_TRUE (allFinite (left));
+}
+
+TEST (MoravinDsp, RecoversAfterNonFiniteInput)
+{
+    MoravinRig rig;
+    auto reference = rig.runBoth (sine (1000.0, 48000.0, 4800, 0.5));
+
+    // A block of NaN and infinity from the host, then normal audio again.
+    MoravinRig hit;
+    auto bad = sine (1000.0, 48000.0, 512, 0.5);
+    bad[10] = std::numeric_limits<double>::quiet_NaN();
+    bad[20] = std::numeric_limits<double>::infinity();
+    bad[30] = -std::numeric_limits<double>::infinity();
+    bad[40] = 1e308; // finite, but the side chain overflows
+    auto badRight = bad;
+    hit.run (bad, badRight);
+    EXPECT_TRUE (allFinite (bad));
+    const auto after = hit.runBoth (sine (1000.0, 48000.0, 4800, 0.5));
+    EXPECT_TRUE (allFinite (after));
+    EXPECT_NEAR (rms (after.data() + 2400, 2400), rms (reference.data() + 2400, 2400), 0.05 * rms (reference));
+}
