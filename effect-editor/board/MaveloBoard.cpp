@@ -34,6 +34,12 @@ int roundedChoice (float raw)
     return roundHalfAway ((double) raw);
 }
 
+float rawValue (const MaveloProcessor& p, int paramIndex)
+{
+    const auto* v = (size_t) paramIndex < p.rawValues.size() ? p.rawValues[(size_t) paramIndex] : nullptr;
+    return v != nullptr ? v->load (std::memory_order_relaxed) : 0.0f;
+}
+
 void fillVertical (juce::Graphics& g, float y0, float y1,
                    std::initializer_list<std::pair<double, juce::uint32>> stops)
 {
@@ -104,7 +110,8 @@ MaveloBoard::MaveloBoard (MaveloProcessor& p)
         s->setColour (juce::Slider::textBoxOutlineColourId, juce::Colour (0x00000000));
         s->setColour (juce::Slider::textBoxBackgroundColourId, juce::Colour (0x00000000));
         addAndMakeVisible (s);
-        attachments.add (new juce::AudioProcessorValueTreeState::SliderAttachment (processor.apvts, ps.id, *s));
+        if (processor.apvts.getParameter (ps.id) != nullptr) // always there for a well-formed spec
+            attachments.add (new juce::AudioProcessorValueTreeState::SliderAttachment (processor.apvts, ps.id, *s));
     }
 
     sprinkleButton.getProperties().set ("sprinkle", true);
@@ -179,7 +186,7 @@ void MaveloBoard::onChoiceClick (int paramIndex)
     if (param == nullptr || n <= 0)
         return;
 
-    const int current = juce::jlimit (0, n - 1, roundedChoice (processor.rawValues[(size_t) paramIndex]->load()));
+    const int current = juce::jlimit (0, n - 1, roundedChoice (rawValue (processor, paramIndex)));
     const float normalised = param->convertTo0to1 ((float) ((current + 1) % n));
 
     // One complete host gesture per click.
@@ -256,7 +263,7 @@ void MaveloBoard::timerCallback()
     {
         const int i = choiceParamIndex[j];
         const auto& choices = spec.params[(size_t) i].choices;
-        const int r = roundedChoice (processor.rawValues[(size_t) i]->load (std::memory_order_relaxed));
+        const int r = roundedChoice (rawValue (processor, i));
         const auto caption = choices.isEmpty() ? juce::String() : choices[juce::jlimit (0, choices.size() - 1, r)];
         auto* b = choiceButtons[(int) j];
         if (b->getButtonText() != caption)
