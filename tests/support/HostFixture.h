@@ -1,7 +1,7 @@
 // Host-level test fixture: loads a built effect bundle through JUCE's own VST3 hosting, as a
 // DAW does, and checks it against a table of what the host must see (identity, parameters,
 // programs) and against the behaviour every effect of the family shares (state, rates and
-// block sizes, layouts, non-finite input).
+// block sizes, layouts, non-finite input, double-precision hosts).
 //
 // A product's host suite fills one HostExpectation and instantiates the shared checks:
 //
@@ -184,6 +184,7 @@ void checkGarbageState (const HostExpectation&);
 void checkRatesAndBlockSizes (const HostExpectation&);
 void checkLayouts (const HostExpectation&);
 void checkNonFiniteInput (const HostExpectation&);
+void checkDoublePrecision (const HostExpectation&);
 } // namespace mavelo::host
 
 // The shared host suite for one product; `expectationFn` returns a const HostExpectation&.
@@ -198,4 +199,5 @@ void checkNonFiniteInput (const HostExpectation&);
     TEST (Suite, GarbageStateChangesNothing) { mavelo::host::checkGarbageState (expectationFn()); } \
     TEST (Suite, RatesAndBlockSizes) { mavelo::host::checkRatesAndBlockSizes (expectationFn()); } \
     TEST (Suite, StereoAndMonoLayouts) { mavelo::host::checkLayouts (expectationFn()); }       \
-    TEST (Suite, NonFiniteInputNeverLeaks) { mavelo::host::checkNonFiniteInput (expectationFn()); }
+    TEST (Suite, NonFiniteInputNeverLeaks) { mavelo::host::checkNonFiniteInput (expectationFn()); } \
+    TEST (Suite, DoublePrecisionHost) { mavelo::host::checkDoublePrecision (expectationFn()); }

@@ -759,4 +759,38 @@ void checkNonFiniteInput (const HostExpectation& e)
         EXPECT_LT (d, 1.0e-3f);
     }
 }
+
+void checkDoublePrecision (const HostExpectation& e)
+{
+    auto h = loadActive (e);
+    ASSERT_TRUE (h->loaded()) << h->error();
+    auto& p = h->instance();
+    ASSERT_TRUE (p.supportsDoublePrecisionProcessing());
+    const auto input = noise (6000, 0.3f, 2, 17);
+    h->prepare (48000.0, 512);
+    const auto floatOut = h->render (input);
+
+    p.releaseResources();
+    p.setProcessingPrecision (juce::AudioProcessor::doublePrecision);
+    p.prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<double> buffer;
+    buffer.makeCopyOf (input);
+    juce::MidiBuffer midi;
+    for (int pos = 0; pos < buffer.getNumSamples(); pos += 512)
+    {
+        const int len = juce::jmin (512, buffer.getNumSamples() - pos);
+        juce::AudioBuffer<double> view (buffer.getArrayOfWritePointers(), 2, pos, len);
+        p.processBlock (view, midi);
+    }
+    double d = 0.0;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            ASSERT_TRUE (std::isfinite (buffer.getSample (c, i)));
+            d = juce::jmax (d, std::abs (buffer.getSample (c, i) - (double) floatOut.getSample (c, i)));
+        }
+    EXPECT_LT (d, 1.0e-6) << "double buffers sound different from float ones";
+    p.releaseResources();
+    p.setProcessingPrecision (juce::AudioProcessor::singlePrecision);
+}
 } // namespace mavelo::host
