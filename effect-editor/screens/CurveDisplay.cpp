@@ -59,7 +59,9 @@ void CurveDisplay::tick()
         double m = 0.0;
         for (int k = juce::jmax (0, k0); k < k1; ++k)
             m = juce::jmax (m, std::abs (data[(size_t) k]));
-        const auto level = (float) (20.0 * std::log10 (juce::jmax (1e-12, 4.0 * m / fftSize)));
+        auto level = (float) (20.0 * std::log10 (juce::jmax (1e-12, 4.0 * m / fftSize)));
+        if (! std::isfinite (level)) // samples so large that the transform overflowed
+            level = -240.0f;
         bandDb[(size_t) b] = juce::jmax (bandDb[(size_t) b] - decayPerTick, level);
     }
 }

@@ -47,8 +47,9 @@ void ScopeDisplay::paint (juce::Graphics& g)
     for (int k = 0; k < numDots; ++k)
     {
         const int index = (((w - numDots + k) % ringSize) + ringSize) % ringSize;
-        left[k] = scopeSampleL (index);
-        right[k] = scopeSampleR (index);
+        // Anything beyond +-8 lies far off the screen already; the limit keeps the sums finite.
+        left[k] = juce::jlimit (-8.0f, 8.0f, scopeSampleL (index));
+        right[k] = juce::jlimit (-8.0f, 8.0f, scopeSampleR (index));
     }
 
     const auto s = 0.45f * d;

@@ -21,6 +21,7 @@ void VUDisplay::tick()
 {
     const auto x = displayValue (0);
     needleDb += (x - needleDb) * (x > needleDb ? attack : release);
+    needleDb = finiteOrZero (needleDb); // published values swinging across the whole float range
 }
 
 float VUDisplay::needleAngle (float db)

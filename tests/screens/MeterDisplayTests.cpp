@@ -52,6 +52,13 @@ TEST (VUDisplay, NeedleRisesHalfTheGapAndFallsFifteenPercentPerTick)
     vu.tick();
     EXPECT_TRUE (std::isfinite (vu.needleDb));
     EXPECT_GE (vu.needleDb, 0.0f);
+
+    for (auto extreme : { 3.4e38f, -3.4e38f, 3.4e38f })
+    {
+        rig.processor->setDisplayValues ({ extreme });
+        vu.tick();
+        EXPECT_TRUE (std::isfinite (vu.needleDb));
+    }
 }
 
 TEST (VUDisplay, NeedleIsPinnedAtBothEndsOfTheScale)

@@ -1,5 +1,5 @@
-// The screen base: the screen chosen per display kind, the 33 ms tick-then-repaint timer, the
-// initial ticks, and every screen's drawing on bad values and degenerate sizes.
+// The screen base: the screen chosen per display kind, its 33 ms timer, the initial ticks, and
+// every screen's drawing on bad values and degenerate sizes.
 #include "screens/CurveDisplay.h"
 #include "screens/RackDisplay.h"
 #include "screens/RiderDisplay.h"
@@ -17,12 +17,6 @@ struct Processor
     explicit Processor (int kind) : spec (makeScreenSpec (kind)), processor (std::make_unique<ScreenTestProcessor> (spec)) {}
     PluginSpec spec;
     std::unique_ptr<ScreenTestProcessor> processor;
-};
-
-struct RepaintCounter : juce::Component
-{
-    int paints = 0;
-    void paint (juce::Graphics&) override { ++paints; }
 };
 } // namespace
 
@@ -55,7 +49,7 @@ TEST (ScreenView, ScreenFollowsTheDisplayKindAndRunsA33msTimer)
     }
 }
 
-TEST (ScreenView, TimerTicksThenRepaints)
+TEST (ScreenView, TimerCallbackTicksTheScreen)
 {
     Processor p (DisplayKind::rider);
     p.processor->displayValues[1] = -7.0f;
@@ -67,11 +61,6 @@ TEST (ScreenView, TimerTicksThenRepaints)
     rider.timerCallback();
     EXPECT_EQ (rider.writeIndex, 2);
     EXPECT_FLOAT_EQ (rider.history[1].level, -7.0f);
-
-    // A repaint was asked for: the component's parent sees it as a dirty region once it is
-    // on screen; here it is enough that the call path does not need a peer.
-    rider.timerCallback();
-    EXPECT_EQ (rider.writeIndex, 3);
 }
 
 TEST (ScreenView, InitialTicksGiveTwelveFramesOfData)
@@ -96,12 +85,14 @@ TEST (ScreenView, InitialTicksGiveTwelveFramesOfData)
 TEST (ScreenView, BadValuesAndDegenerateSizesNeverReachGeometry)
 {
     const juce::Point<int> sizes[] = { { 0, 0 }, { 10, 10 }, { 30, 30 }, { 40, 40 }, { 60, 28 }, { 20, 232 }, { 236, 200 }, { 400, 240 } };
-    for (int kind = 0; kind <= 4; ++kind)
+    const std::pair<int, bool> configs[] = { { DisplayKind::curve, false }, { DisplayKind::curve, true }, { DisplayKind::scope, false },
+                                             { DisplayKind::vu, false },    { DisplayKind::rider, false }, { DisplayKind::rack, false } };
+    for (auto [kind, numbered] : configs)
     {
         auto spec = makeScreenSpec (kind);
         spec.meterLabels = { "A", "B", "C" };
         spec.bandMeterCount = 3;
-        spec.numberedMarkers = kind == DisplayKind::curve;
+        spec.numberedMarkers = numbered;
         spec.params = { makeParam ("on1", "On", "", 0, 1, 0.0f, 1.0f, 1.0f), makeParam ("range", "Range", "dB", 0, 1, 0.0f, 12.0f, 6.0f) };
         ScreenTestProcessor processor (spec);
         processor.setRateAndBufferSizeDetails (0.0, 0);
@@ -110,12 +101,21 @@ TEST (ScreenView, BadValuesAndDegenerateSizesNeverReachGeometry)
         for (auto& v : processor.displayCurve)
             v = std::numeric_limits<float>::infinity();
         processor.displayCurveReady = true;
-        processor.pushSamples (2048, [] (int k) { return k % 2 ? std::pair (notANumber, 1.0f) : std::pair (-std::numeric_limits<float>::infinity(), 0.5f); });
+        processor.pushSamples (2048, [] (int k) {
+            if (k < 1024)
+                return k % 2 ? std::pair (notANumber, 1.0f) : std::pair (-std::numeric_limits<float>::infinity(), 0.5f);
+            return std::pair (3e38f, 3e38f); // finite, but the mid sum overflows
+        });
         processor.response = [] (double) { return std::numeric_limits<double>::quiet_NaN(); };
         processor.markers = { std::numeric_limits<double>::quiet_NaN(), 0.0, -100.0, 1000.0 };
 
         auto screen = createScreen (processor);
         screen->runInitialTicks();
+        if (auto* curve = dynamic_cast<CurveDisplay*> (screen.get()))
+        {
+            for (auto b : curve->bandDb)
+                ASSERT_TRUE (std::isfinite (b));
+        }
         for (auto size : sizes)
         {
             SCOPED_TRACE (juce::String (kind) + " at " + size.toString());
