@@ -155,3 +155,17 @@ TEST (HollisarHost, BypassPassesTheInputThrough)
     const auto input = sine (1000.0, 48000.0, 9600, 0.5f);
     EXPECT_LT (maxAbsDifference (h.render (input), input), 1.0e-6f);
 }
+
+TEST (HollisarHost, OpensItsEditor)
+{
+    HostedPlugin h (hollisar());
+    ASSERT_TRUE (h.loaded()) << h.error();
+    std::unique_ptr<juce::AudioProcessorEditor> editor (h.instance().createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_GT (editor->getWidth(), 0);
+    EXPECT_GT (editor->getHeight(), 0);
+    // The plug-in keeps playing with its editor open.
+    setOnly (h, { { "out", -6 } });
+    EXPECT_NEAR (h.gainDb (1000.0), -6.0, 0.01);
+    editor.reset();
+}
