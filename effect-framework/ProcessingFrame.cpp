@@ -2,9 +2,10 @@
 
 #include "MaveloProcessor.h"
 
-#include <cstdint>
+#include <cmath>
 #include <cstring>
-#include <xmmintrin.h>
+#include <limits>
+#include <emmintrin.h>
 
 namespace mavelo
 {
@@ -22,35 +23,69 @@ private:
     const unsigned int saved;
 };
 
-// Finite tests on the bit pattern, so that no optimisation setting can fold them away.
-inline bool isFiniteSample (double x) noexcept
-{
-    std::uint64_t bits;
-    std::memcpy (&bits, &x, sizeof bits);
-    return (bits & 0x7ff0000000000000ull) != 0x7ff0000000000000ull;
-}
-
-inline bool isFiniteSample (float x) noexcept
-{
-    std::uint32_t bits;
-    std::memcpy (&bits, &x, sizeof bits);
-    return (bits & 0x7f800000u) != 0x7f800000u;
-}
-
+// |x| <= largest finite value is false for NaN and both infinities, and vectorises. (The
+// family builds without fast-math, which would fold such tests away.)
 template <typename Sample>
 inline Sample finiteOrZero (Sample x) noexcept
 {
-    return isFiniteSample (x) ? x : Sample (0);
+    return std::abs (x) <= std::numeric_limits<Sample>::max() ? x : Sample (0);
 }
 
-template <typename Sample>
-Sample peakOf (const Sample* x, int n) noexcept
+// Largest finite magnitude, four (float) or two (double) lanes at a time: a scalar running
+// maximum is one long dependency chain, which the compiler may not reorder for floating point.
+// NaN and infinite samples count as 0, as they do once scrubbed, so the meters stay finite.
+inline __m128 finiteMagnitude (__m128 v, __m128 absMask, __m128 largest) noexcept
 {
-    Sample m = 0;
-    for (int i = 0; i < n; ++i)
+    const __m128 a = _mm_and_ps (v, absMask);
+    return _mm_and_ps (a, _mm_cmple_ps (a, largest));
+}
+
+inline __m128d finiteMagnitude (__m128d v, __m128d absMask, __m128d largest) noexcept
+{
+    const __m128d a = _mm_and_pd (v, absMask);
+    return _mm_and_pd (a, _mm_cmple_pd (a, largest));
+}
+
+float peakOf (const float* x, int n) noexcept
+{
+    const __m128 absMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    const __m128 largest = _mm_set1_ps (std::numeric_limits<float>::max());
+    __m128 m0 = _mm_setzero_ps(), m1 = _mm_setzero_ps();
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
     {
-        const Sample a = std::abs (x[i]);
-        m = a > m ? a : m; // NaN never wins
+        m0 = _mm_max_ps (finiteMagnitude (_mm_loadu_ps (x + i), absMask, largest), m0);
+        m1 = _mm_max_ps (finiteMagnitude (_mm_loadu_ps (x + i + 4), absMask, largest), m1);
+    }
+    alignas (16) float lanes[4];
+    _mm_store_ps (lanes, _mm_max_ps (m0, m1));
+    float m = juce::jmax (lanes[0], lanes[1], lanes[2], lanes[3]);
+    for (; i < n; ++i)
+    {
+        const float a = finiteOrZero (std::abs (x[i]));
+        m = a > m ? a : m;
+    }
+    return m;
+}
+
+double peakOf (const double* x, int n) noexcept
+{
+    const __m128d absMask = _mm_castsi128_pd (_mm_set1_epi64x (0x7fffffffffffffffll));
+    const __m128d largest = _mm_set1_pd (std::numeric_limits<double>::max());
+    __m128d m0 = _mm_setzero_pd(), m1 = _mm_setzero_pd();
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        m0 = _mm_max_pd (finiteMagnitude (_mm_loadu_pd (x + i), absMask, largest), m0);
+        m1 = _mm_max_pd (finiteMagnitude (_mm_loadu_pd (x + i + 2), absMask, largest), m1);
+    }
+    alignas (16) double lanes[2];
+    _mm_store_pd (lanes, _mm_max_pd (m0, m1));
+    double m = juce::jmax (lanes[0], lanes[1]);
+    for (; i < n; ++i)
+    {
+        const double a = finiteOrZero (std::abs (x[i]));
+        m = a > m ? a : m;
     }
     return m;
 }
@@ -71,6 +106,10 @@ void copyOut (Sample* dest, const double* src, int n) noexcept
     for (int i = 0; i < n; ++i)
         dest[i] = finiteOrZero ((Sample) src[i]);
 }
+// Output samples are finite at the buffer's precision already; only a double can still
+// overflow a float.
+inline float toRingSample (float x) noexcept { return x; }
+inline float toRingSample (double x) noexcept { return finiteOrZero ((float) x); }
 } // namespace
 
 void MaveloProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -176,15 +215,22 @@ void MaveloProcessor::runFrame (juce::AudioBuffer<Sample>& buffer)
     for (int ch = 0; ch < n; ++ch)
         outPeak[ch].store ((float) peakOf (buffer.getReadPointer (ch), numSamples), std::memory_order_relaxed);
 
+    // Only the newest scopeSize samples of a block can survive in the rings.
+    const int first = juce::jmax (0, numSamples - scopeSize);
     const Sample* outL = buffer.getReadPointer (0);
     const Sample* outR = buffer.getReadPointer (rightSource);
-    int w = scopeWrite.load (std::memory_order_relaxed) & (scopeSize - 1);
+    int w = (scopeWrite.load (std::memory_order_relaxed) + first) & (scopeSize - 1);
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int i = first; i < numSamples;)
     {
-        scopeL[w].store (finiteOrZero ((float) outL[i]), std::memory_order_relaxed);
-        scopeR[w].store (finiteOrZero ((float) outR[i]), std::memory_order_relaxed);
-        w = (w + 1) & (scopeSize - 1);
+        const int run = juce::jmin (numSamples - i, scopeSize - w);
+        for (int k = 0; k < run; ++k)
+        {
+            scopeL[w + k].store (toRingSample (outL[i + k]), std::memory_order_relaxed);
+            scopeR[w + k].store (toRingSample (outR[i + k]), std::memory_order_relaxed);
+        }
+        i += run;
+        w = (w + run) & (scopeSize - 1);
     }
 
     scopeWrite.store (w, std::memory_order_relaxed);

@@ -200,6 +200,29 @@ TEST (Frame, DoubleBuffersKeepFullPrecision)
         EXPECT_NEAR (b.getSample (0, i), input.getSample (0, i) * g, 1e-18);
 }
 
+TEST (Frame, PeaksFindTheLargestMagnitudeAnywhere)
+{
+    TestProduct p;
+    p.prepareToPlay (48000.0, 2048);
+    for (int length : { 1, 3, 7, 8, 9, 17, 1003 })
+        for (int at : { 0, length / 2, length - 1 })
+        {
+            auto f = constant (2, length, 0.1f);
+            f.setSample (0, at, -0.9f);
+            f.setSample (1, at, 0.7f);
+            run (p, f);
+            EXPECT_EQ (p.inPeak[0].load(), 0.9f) << length << " at " << at;
+            EXPECT_EQ (p.inPeak[1].load(), 0.7f) << length << " at " << at;
+            EXPECT_EQ (p.outPeak[0].load(), 0.9f);
+
+            auto d = constant<double> (2, length, 0.1);
+            d.setSample (1, at, -0.7);
+            run (p, d);
+            EXPECT_EQ (p.inPeak[1].load(), 0.7f) << length << " at " << at;
+            EXPECT_EQ (p.inPeak[0].load(), 0.1f);
+        }
+}
+
 TEST (Frame, MonoInputFeedsBothChannels)
 {
     TestProduct p (testProductSpec (true));
@@ -269,6 +292,8 @@ TEST (Frame, NonFiniteSamplesNeverPassEitherWay)
     EXPECT_EQ (in.getSample (0, 3), 0.0f);
     EXPECT_EQ (in.getSample (1, 4), 0.0f);
     EXPECT_EQ (in.getSample (0, 4), 0.25f);
+    EXPECT_EQ (p.inPeak[0].load(), 0.25f) << "non-finite samples do not reach the meters";
+    EXPECT_EQ (p.inPeak[1].load(), 0.25f);
 
     // Output: NaN, infinity, and a finite double too large for a float buffer.
     for (auto emit : { TestProduct::Emit::nan, TestProduct::Emit::infinity, TestProduct::Emit::huge })
