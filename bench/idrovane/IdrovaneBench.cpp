@@ -1,0 +1,52 @@
+// Idrovane through processBlock at 48 kHz, stereo, 512-sample blocks, default settings.
+#include "Idrovane.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <random>
+
+namespace
+{
+void fillProgramme (juce::AudioBuffer<float>& buffer)
+{
+    // A vocal-like programme: two tones and noise with a syllable envelope, so gate, lift and
+    // compressor all move.
+    std::mt19937 rng (3);
+    std::uniform_real_distribution<float> dist (-0.1f, 0.1f);
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            const float syllable = 0.5f + 0.5f * std::sin (0.0007f * (float) i);
+            const float tones = 0.4f * std::sin (0.0131f * (float) i + (float) c) + 0.2f * std::sin (0.37f * (float) i);
+            buffer.setSample (c, i, syllable * (tones + dist (rng)));
+        }
+}
+
+void IdrovaneProcessBlock (benchmark::State& state)
+{
+    constexpr int blockSize = 512;
+    mavelo::Idrovane plugin;
+    plugin.prepareToPlay (48000.0, blockSize);
+
+    juce::AudioBuffer<float> source (2, blockSize * 16);
+    fillProgramme (source);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    int offset = 0;
+
+    for (auto _ : state)
+    {
+        // Refilling the block, as a host does, costs well under 1 % of the processing.
+        for (int c = 0; c < 2; ++c)
+            buffer.copyFrom (c, 0, source, c, offset, blockSize);
+        offset = (offset + blockSize) % source.getNumSamples();
+        plugin.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+    state.counters["ns_per_sample_channel"] =
+        benchmark::Counter ((double) state.iterations() * blockSize * 2, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+} // namespace
+
+BENCHMARK (IdrovaneProcessBlock);

@@ -1,0 +1,130 @@
+#include "Idrovane.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace mavelo
+{
+
+namespace
+{
+constexpr int gainChunk = 256; // gains of one pass of the detector, kept on the stack
+constexpr double dbToLinear = 0.11512925464970228420; // ln(10) / 20
+} // namespace
+
+void Idrovane::prepare (double newSampleRate, int /*blockSize*/)
+{
+    readParameters();
+    sampleRate = newSampleRate;
+    fastEnv.reset();
+    slowEnv.reset();
+    levelEnv.reset();
+    smoothedGainDb = 0.0;
+    ceilingShaper[0].reset();
+    ceilingShaper[1].reset();
+}
+
+void Idrovane::process (double** channels, int numChannels, int numSamples)
+{
+    readParameters();
+
+    const double fs = sampleRate;
+    fastEnv.setTimes (0.0005, 0.03, fs);
+    slowEnv.setTimes (0.025, 0.25, fs);
+    levelEnv.setTimes (0.003, 0.001 * releaseMs, fs);
+
+    const double threshold = thresholdFor (compressPercent);
+    const double slope = slopeFor (ratioFor (compressPercent));
+    const double makeupDb = -0.3 * kneeGainDb (-12.0 - threshold, slope);
+    const double ceilingGain = std::pow (10.0, ceilingDb / 20.0);
+    // Make-up and output trim, and the step into the clipper's unit range, in one factor.
+    const double inputScale = std::pow (10.0, (makeupDb + outDb) / 20.0) / ceilingGain;
+    const double smoothing = std::exp (-1.0 / (0.002 * fs));
+    const double liftScale = energyPercent / 100.0 * 0.6;
+    const bool lifting = liftScale > 0.0;
+    const double gateLinear = std::pow (10.0, gateDb / 20.0);
+    const double kneeStartLinear = std::pow (10.0, (threshold - 3.0) / 20.0);
+    const int nc = std::clamp (numChannels, 1, 2);
+
+    double compressionMax = 0.0, gateMax = 0.0, liftMax = 0.0;
+    double gains[gainChunk];
+
+    for (int start = 0; start < numSamples; start += gainChunk)
+    {
+        const int len = std::min (gainChunk, numSamples - start);
+
+        // One gain per sample for all channels; the followers and the smoother are worked on as
+        // locals, which the compiler can keep in registers.
+        EnvelopeFollower level = levelEnv, fast = fastEnv, slow = slowEnv;
+        double smoothed = smoothedGainDb;
+        const double* in0 = channels[0] + start;
+        const double* in1 = channels[nc - 1] + start;
+        for (int i = 0; i < len; ++i)
+        {
+            const double p = std::max (std::abs (in0[i]), std::abs (in1[i]));
+
+            const double levelEnvelope = std::max (level.process (p), 1e-12);
+
+            const double fastEnvelope = std::max (fast.process (p), 1e-12);
+            const double slowEnvelope = std::max (slow.process (p), 1e-12);
+            double lift = 0.0;
+            if (lifting && fastEnvelope > slowEnvelope) // the lead is 0 or negative otherwise
+                lift = std::min (9.0, 20.0 * std::log10 (fastEnvelope / slowEnvelope) * liftScale);
+
+            // The level in dB is needed only while the gate closes or the compressor is in or
+            // above its knee; both are continuous there, so the linear tests change nothing.
+            double gateGain = 0.0, compGain = 0.0;
+            if (levelEnvelope < gateLinear || lift > 0.0 || levelEnvelope > kneeStartLinear)
+            {
+                const double levelDb = 20.0 * std::log10 (levelEnvelope);
+                gateGain = gateDb > levelDb ? std::max (2.0 * (levelDb - gateDb), -40.0) : 0.0;
+                compGain = kneeGainDb (levelDb + lift - threshold, slope);
+            }
+            const double target = gateGain + lift + compGain;
+            smoothed = target + (smoothed - target) * smoothing;
+            gains[i] = std::exp (smoothed * dbToLinear) * inputScale;
+
+            compressionMax = std::max (compressionMax, -compGain);
+            gateMax = std::max (gateMax, -gateGain);
+            liftMax = std::max (liftMax, lift);
+        }
+        levelEnv = level;
+        fastEnv = fast;
+        slowEnv = slow;
+        smoothedGainDb = smoothed;
+
+        // The soft ceiling of each channel; both channels in one loop so that their shaper steps overlap.
+        AdaaShaper shaper0 = ceilingShaper[0], shaper1 = ceilingShaper[1];
+        double* x0 = channels[0] + start;
+        if (nc == 2)
+        {
+            double* x1 = channels[1] + start;
+            for (int i = 0; i < len; ++i)
+            {
+                const double y0 = shaper0.process (x0[i] * gains[i]) * ceilingGain;
+                const double y1 = shaper1.process (x1[i] * gains[i]) * ceilingGain;
+                x0[i] = y0;
+                x1[i] = y1;
+            }
+            ceilingShaper[1] = shaper1;
+        }
+        else
+        {
+            for (int i = 0; i < len; ++i)
+                x0[i] = shaper0.process (x0[i] * gains[i]) * ceilingGain;
+        }
+        ceilingShaper[0] = shaper0;
+    }
+
+    // Should the state still overflow (finite but enormous double input), the followers or the
+    // smoother would stay stuck on NaN for good; start them over instead.
+    if (! (std::isfinite (levelEnv.env) && std::isfinite (fastEnv.env) && std::isfinite (slowEnv.env)
+           && std::isfinite (smoothedGainDb)))
+        prepare (sampleRate, 0);
+
+    displayValues[0].exchange ((float) compressionMax);
+    displayValues[1].exchange ((float) gateMax);
+    displayValues[2].exchange ((float) liftMax);
+}
+
+} // namespace mavelo

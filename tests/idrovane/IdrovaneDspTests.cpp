@@ -1,0 +1,218 @@
+// Idrovane's gate, energy lift, one-knob compressor and soft ceiling, measured with steady DC,
+// sines and noise through processBlock and the three published meters.
+#include "AudioMeasure.h"
+#include "Idrovane.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using namespace mavelo::measure;
+
+struct IdrovaneRig
+{
+    explicit IdrovaneRig (double fs = 48000.0, int blockSize = 512) : block (blockSize)
+    {
+        plugin.prepareToPlay (fs, blockSize);
+    }
+
+    void set (const char* id, float value)
+    {
+        auto* p = plugin.apvts.getParameter (id);
+        p->setValueNotifyingHost (p->convertTo0to1 (value));
+    }
+
+    // Gate open, no lift, ceiling at full scale: only the compressor and make-up act.
+    void compressorOnly (float compress)
+    {
+        set ("comp", compress);
+        set ("gate", -90.0f);
+        set ("energy", 0.0f);
+        set ("ceil", 0.0f);
+    }
+
+    // Processes both channels in place, double precision; onBlock sees the meters after each block.
+    template <typename OnBlock>
+    void run (std::vector<double>& left, std::vector<double>& right, OnBlock&& onBlock)
+    {
+        juce::MidiBuffer midi;
+        for (size_t pos = 0; pos < left.size(); pos += (size_t) block)
+        {
+            const int n = (int) std::min ((size_t) block, left.size() - pos);
+            juce::AudioBuffer<double> buffer (2, n);
+            buffer.copyFrom (0, 0, left.data() + pos, n);
+            buffer.copyFrom (1, 0, right.data() + pos, n);
+            plugin.processBlock (buffer, midi);
+            std::copy (buffer.getReadPointer (0), buffer.getReadPointer (0) + n, left.data() + pos);
+            std::copy (buffer.getReadPointer (1), buffer.getReadPointer (1) + n, right.data() + pos);
+            onBlock (pos + (size_t) n);
+        }
+    }
+
+    std::vector<double> runBoth (std::vector<double> signal)
+    {
+        auto right = signal;
+        run (signal, right, [] (size_t) {});
+        return signal;
+    }
+
+    // Steady output level of a DC input, dBFS.
+    double dcOutDb (double inDb, double seconds = 0.5)
+    {
+        return toDb (std::abs (runBoth (dc (fromDb (inDb), (int) (seconds * 48000))).back()));
+    }
+
+    // The same with the ceiling's tanh undone (ceiling 0 dB): the level the clipper was fed.
+    double dcPreCeilingDb (double inDb)
+    {
+        const double y = runBoth (dc (fromDb (inDb), 24000)).back();
+        return toDb (std::atanh (y));
+    }
+
+    float meter (int index) const { return plugin.displayValues[index].load(); }
+
+    mavelo::Idrovane plugin;
+    int block;
+};
+} // namespace
+
+TEST (IdrovaneDsp, StaticCurveAtCompressFifty)
+{
+    struct Case { double inDb, outDb, compressionDb; };
+    for (const auto& c : { Case { -40.0, -38.20, 0.0 }, Case { -20.0, -18.80, 0.5625 }, Case { -10.0, -15.78, 7.5 },
+                           Case { 0.0, -13.34, 15.0 } })
+    {
+        IdrovaneRig rig;
+        rig.compressorOnly (50.0f);
+        EXPECT_NEAR (rig.dcOutDb (c.inDb), c.outDb, 0.01) << "in " << c.inDb;
+        EXPECT_NEAR (rig.meter (0), c.compressionDb, 1e-4) << "in " << c.inDb;
+        EXPECT_EQ (rig.meter (1), 0.0f);
+        EXPECT_EQ (rig.meter (2), 0.0f);
+    }
+}
+
+// Threshold, ratio and make-up of the Compress knob, read off the static curve with the
+// ceiling's tanh undone and the Output trim at -18 dB keeping the clipper near linear.
+TEST (IdrovaneDsp, KnobLawsAtZeroFiftyAndHundred)
+{
+    struct Law { float compress; double threshold, ratio, makeup; };
+    for (const auto& law : { Law { 0.0f, 0.0, 2.0, 0.0 }, Law { 50.0f, -20.0, 4.0, 1.8 }, Law { 100.0f, -40.0, 6.0, 7.0 } })
+    {
+        auto gainAt = [&] (double inDb) {
+            IdrovaneRig rig;
+            rig.compressorOnly (law.compress);
+            rig.set ("out", -18.0f);
+            return rig.dcPreCeilingDb (inDb) - inDb + 18.0;
+        };
+        const double slope = 1.0 / law.ratio - 1.0;
+        EXPECT_NEAR (gainAt (law.threshold - 10.0), law.makeup, 0.01) << "compress " << law.compress;
+        EXPECT_NEAR (gainAt (law.threshold - 3.0), law.makeup, 0.01) << "knee start, compress " << law.compress;
+        EXPECT_NEAR (gainAt (law.threshold + 3.0), law.makeup + 3.0 * slope, 0.01) << "knee end, compress " << law.compress;
+        const double above = gainAt (law.threshold + 20.0) - gainAt (law.threshold + 10.0);
+        EXPECT_NEAR (10.0 + above, 10.0 / law.ratio, 0.01) << "ratio, compress " << law.compress;
+    }
+}
+
+TEST (IdrovaneDsp, OutputTrimAddsToTheMakeUp)
+{
+    IdrovaneRig rig;
+    rig.compressorOnly (50.0f);
+    rig.set ("out", -12.0f);
+    EXPECT_NEAR (rig.dcPreCeilingDb (-40.0), -40.0 + 1.8 - 12.0, 0.01);
+}
+
+TEST (IdrovaneDsp, GateAttenuatesTwoDbPerDbUpToForty)
+{
+    struct Case { double inDb, gateDb; };
+    for (const auto& c : { Case { -50.0, 0.0 }, Case { -60.0, 0.0 }, Case { -70.0, 20.0 }, Case { -75.0, 30.0 },
+                           Case { -90.0, 40.0 }, Case { -120.0, 40.0 } })
+    {
+        IdrovaneRig rig;
+        rig.compressorOnly (0.0f); // threshold 0 dB and no make-up: only the gate acts
+        rig.set ("gate", -60.0f);
+        EXPECT_NEAR (rig.dcOutDb (c.inDb), c.inDb - c.gateDb, 0.01) << "in " << c.inDb;
+        EXPECT_NEAR (rig.meter (1), c.gateDb, 1e-3) << "in " << c.inDb;
+    }
+    IdrovaneRig silent;
+    silent.runBoth (dc (0.0, 4800));
+    EXPECT_FLOAT_EQ (silent.meter (1), 40.0f);
+}
+
+TEST (IdrovaneDsp, CeilingIsNeverExceeded)
+{
+    for (float ceiling : { 0.0f, -1.0f, -6.0f, -12.0f })
+        for (float compress : { 0.0f, 100.0f })
+        {
+            IdrovaneRig rig;
+            rig.set ("ceil", ceiling);
+            rig.set ("comp", compress);
+            rig.set ("out", 18.0f);
+            rig.set ("energy", 100.0f);
+            auto signal = noise (24000, 1.0, 7);
+            for (size_t i = 0; i < signal.size(); ++i)
+                signal[i] *= (i / 4000) % 2 == 0 ? 0.001 : 30.0; // quiet and very loud stretches
+            const auto out = rig.runBoth (signal);
+            const double limit = fromDb (ceiling);
+            EXPECT_LE (peak (out), limit * (1.0 + 1e-9)) << "ceiling " << ceiling << " compress " << compress;
+            EXPECT_GT (peak (out), 0.95 * limit) << "ceiling " << ceiling << " compress " << compress;
+        }
+}
+
+TEST (IdrovaneDsp, EnergyLiftOnlyOnTransients)
+{
+    // Steady input: the fast and slow envelopes agree, so nothing is lifted.
+    IdrovaneRig steady;
+    steady.set ("energy", 100.0f);
+    steady.runBoth (dc (0.1, 48000));
+    EXPECT_LT (steady.meter (2), 1e-6f);
+
+    // A burst after silence: the fast envelope leads for a while.
+    for (float energy : { 0.0f, 30.0f, 100.0f })
+    {
+        IdrovaneRig rig;
+        rig.set ("energy", energy);
+        auto signal = dc (0.0, 24000);
+        const auto burst = sine (1000.0, 48000.0, 12000, 0.3);
+        signal.insert (signal.end(), burst.begin(), burst.end());
+        float largest = 0.0f;
+        auto right = signal;
+        rig.run (signal, right, [&] (size_t) { largest = std::max (largest, rig.meter (2)); });
+        if (energy == 0.0f)
+            EXPECT_EQ (largest, 0.0f);
+        else
+        {
+            EXPECT_GT (largest, 0.5f) << "energy " << energy;
+            EXPECT_LE (largest, 9.0f) << "energy " << energy;
+        }
+    }
+}
+
+TEST (IdrovaneDsp, MonoProcessingRunsTheFirstChannelOnly)
+{
+    mavelo::Idrovane plugin;
+    plugin.prepareToPlay (48000.0, 256);
+    auto left = sine (1000.0, 48000.0, 256, 0.5);
+    std::vector<double> right (256, 0.25);
+    double* channels[2] = { left.data(), right.data() };
+    for (int i = 0; i < 20; ++i)
+        plugin.process (channels, 1, 256);
+    EXPECT_GT (plugin.displayValues[0].load(), 1.0f);
+    EXPECT_TRUE (std::all_of (right.begin(), right.end(), [] (double v) { return v == 0.25; }));
+}
+
+TEST (IdrovaneDsp, RecoversAfterNonFiniteInput)
+{
+    IdrovaneRig rig;
+    const auto reference = rig.runBoth (sine (1000.0, 48000.0, 9600, 0.3));
+
+    IdrovaneRig hit;
+    auto bad = sine (1000.0, 48000.0, 512, 0.3);
+    bad[10] = std::numeric_limits<double>::quiet_NaN();
+    bad[20] = std::numeric_limits<double>::infinity();
+    auto badRight = bad;
+    hit.run (bad, badRight, [] (size_t) {});
+    EXPECT_TRUE (allFinite (bad));
+    const auto after = hit.runBoth (sine (1000.0, 48000.0, 9600, 0.3));
+    EXPECT_TRUE (allFinite (after));
+    EXPECT_NEAR (rms (after.data() + 4800, 4800), rms (reference.data() + 4800, 4800), 0.02 * rms (reference));
+}
