@@ -50,7 +50,7 @@ void drawSprinkleFace (juce::Graphics& g, juce::Button& button, bool highlighted
     {
         juce::Graphics::ScopedSaveState state (g);
         juce::Path inner;
-        inner.addRoundedRectangle (x + 3, y + 3, max0 (W - 6), max0 (H - 6), k - 3);
+        inner.addRoundedRectangle (x + 3, y + 3, max0 (W - 6), max0 (H - 6), max0 (k - 3));
         g.reduceClipRegion (inner);
 
         // A fixed seed: the same sprinkles on every paint.

@@ -12,6 +12,8 @@ using juce::ColourGradient;
 using juce::Graphics;
 using juce::Rectangle;
 
+// Sizes and inner corner sizes that would turn negative on tiny shapes are clamped to 0: JUCE
+// would otherwise trace a corner outside the rectangle.
 float max0 (float v) { return juce::jmax (0.0f, v); }
 
 Colour white (juce::uint8 alpha) { return Colour (0xffffffffu).withAlpha (alpha); }
@@ -252,7 +254,7 @@ void drawGlossyPill (Graphics& g, Colour colour, bool on, bool glow, bool down, 
     g.drawRoundedRectangle (fx, fy, fw, fh, k, 1.6f);
 
     g.setColour (white (down ? 0x40 : 0x99));
-    g.drawRoundedRectangle (fx + 2, fy + 2, max0 (fw - 4), max0 (fh - 4), k - 2, 1.0f);
+    g.drawRoundedRectangle (fx + 2, fy + 2, max0 (fw - 4), max0 (fh - 4), max0 (k - 2), 1.0f);
 
     if (! down)
     {
@@ -278,7 +280,7 @@ void drawChromePlate (Graphics& g, Rectangle<float> r, float corner)
     g.drawRoundedRectangle (x, y, w, h, corner, 2.0f);
 
     g.setColour (white (0xcc));
-    g.drawRoundedRectangle (x + 2.5f, y + 2.5f, max0 (w - 5), max0 (h - 5), corner - 2, 1.0f);
+    g.drawRoundedRectangle (x + 2.5f, y + 2.5f, max0 (w - 5), max0 (h - 5), max0 (corner - 2), 1.0f);
 }
 
 void drawScreenBackground (Graphics& g, Colour base, Rectangle<float> r)
@@ -306,7 +308,7 @@ void drawGlassPanel (Graphics& g, Colour tint, Rectangle<float> r, float corner)
     fillRR (g, x + 4, y + 3, max0 (w - 8), max0 (0.3f * h), 0.8f * corner);
 
     g.setColour (white (0xcc));
-    g.drawRoundedRectangle (x + 1.5f, y + 1.5f, max0 (w - 3), max0 (h - 3), corner - 1, 1.0f);
+    g.drawRoundedRectangle (x + 1.5f, y + 1.5f, max0 (w - 3), max0 (h - 3), max0 (corner - 1), 1.0f);
 
     g.setColour (black (0x99));
     g.drawRoundedRectangle (x, y, w, h, corner, 1.5f);
