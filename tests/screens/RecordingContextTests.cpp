@@ -69,3 +69,31 @@ TEST (RecordingContext, LogsFillsInComponentCoordinates)
     EXPECT_NEAR (rec.fills()[1].bounds.getBottom(), 30.0f, 0.01f);
     EXPECT_EQ (rec.fillsOfColour (juce::Colours::yellow).size(), 1u);
 }
+
+TEST (RecordingContext, ChildrenAreLoggedInTheParentsCoordinates)
+{
+    Painter parent, child;
+    parent.setSize (200, 200);
+    parent.onPaint = [] (juce::Graphics&) {};
+    child.onPaint = [] (juce::Graphics& g) {
+        g.setColour (juce::Colours::white);
+        g.drawText ("CHILD", juce::Rectangle<float> (0, 0, 80, 20), juce::Justification::centredLeft, false);
+        g.fillRect (juce::Rectangle<float> (1, 1, 5, 5));
+    };
+    parent.addAndMakeVisible (child);
+    child.setBounds (50, 60, 80, 20);
+
+    mavelo::test::RecordingContext rec;
+    rec.record (parent);
+    auto* t = rec.findText ("CHILD");
+    ASSERT_NE (t, nullptr);
+    EXPECT_EQ (t->box, juce::Rectangle<float> (50, 60, 80, 20));
+    EXPECT_NEAR (t->ink.getX(), 50.0f, 1.0f);
+    ASSERT_EQ (rec.fills().size(), 1u);
+    EXPECT_EQ (rec.fills()[0].bounds, juce::Rectangle<float> (51, 61, 5, 5));
+
+    child.setVisible (false);
+    rec.clear();
+    rec.record (parent);
+    EXPECT_TRUE (rec.texts().empty());
+}

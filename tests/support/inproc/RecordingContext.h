@@ -45,8 +45,8 @@ public:
     // The clip starts as this area (component coordinates); big enough for any test component.
     explicit RecordingContext (juce::Rectangle<int> initialClip = { -10000, -10000, 20000, 20000 });
 
-    // Paints the component (without its children) into the log. Can be called again; the log
-    // then holds both paints unless clear() was called in between.
+    // Paints the component and its visible children (paintEntireComponent) into the log.
+    // Can be called again; the log then holds both paints unless clear() was called in between.
     void record (juce::Component& component);
     void clear();
 
