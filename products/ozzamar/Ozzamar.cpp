@@ -1,5 +1,6 @@
 // Signal path, response curve and markers of the multiband compressor.
 #include "Ozzamar.h"
+#include "PairMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -102,116 +103,162 @@ void Ozzamar::prepare (double newSampleRate, int /*blockSize*/)
 template <int NumChannels>
 void Ozzamar::processSamples (double** channels, int numSamples, std::array<double, 6>& meters)
 {
-    // Block-rate terms of the gain computers: below kneeStart (linear) a band is untouched,
-    // so the logarithm and the power are only paid while a band is actually compressing.
-    std::array<double, 4> makeup {}, slope {}, kneeStart {};
+    using namespace pairmath;
+
+    // Block-rate terms of the gain computers. A knee of 0 must never take the knee branch
+    // (its formula would divide by zero), hence the negative half-knee guard.
     const double knee = kneeDb;
-    const double halfKnee = knee > 0.0 ? 0.5 * knee : 0.0;
+    const __m128d halfKnee = _mm_set1_pd (knee > 0.0 ? 0.5 * knee : -1.0);
+    const __m128d kneeOffset = _mm_set1_pd (knee > 0.0 ? 0.5 * knee : 0.0);
+    const __m128d inverseTwoKnee = _mm_set1_pd (knee > 0.0 ? 1.0 / (2.0 * knee) : 0.0);
+    const __m128d toDb = _mm_set1_pd (dbPerNeper), toNepers = _mm_set1_pd (ln10 / 20.0);
+    const __m128d zero = _mm_setzero_pd(), floor = _mm_set1_pd (1.0e-12);
+    const __m128d absMask = _mm_castsi128_pd (_mm_set1_epi64x (0x7FFFFFFFFFFFFFFFLL));
+    // Linear levels at which a band starts to reduce (never, at ratio 1) and between which a
+    // bell's depth moves (a range of 0 keeps it at 0 dB).
+    __m128d thresh[4], slope[4], makeUp[4], makeUpGain[4], kneeStart[4], bandMeter[4];
     for (size_t k = 0; k < 4; ++k)
     {
-        makeup[k] = dbToGain (gainDb[k]);
-        slope[k] = -(1.0 - 1.0 / std::max (1.0, ratio[k]));
-        kneeStart[k] = slope[k] == 0.0 ? HUGE_VAL : dbToGain (threshDb[k] - halfKnee);
+        const double s = -(1.0 - 1.0 / std::max (1.0, ratio[k]));
+        thresh[k] = _mm_set1_pd (threshDb[k]);
+        slope[k] = _mm_set1_pd (s);
+        makeUp[k] = _mm_set1_pd (gainDb[k]);
+        makeUpGain[k] = _mm_set1_pd (dbToGain (gainDb[k]));
+        kneeStart[k] = _mm_set1_pd (s == 0.0 ? HUGE_VAL : dbToGain (threshDb[k] - (knee > 0.0 ? 0.5 * knee : 0.0)));
+        bandMeter[k] = zero;
     }
-
-    std::array<double, 2> bellStart {}, bellFull {}, amount {};
+    __m128d bellThresh[2], bellRange[2], bellStart[2], bellFull[2], bellMeter[2];
     for (size_t b = 0; b < 2; ++b)
     {
-        bellStart[b] = bellRangeDb[b] == 0.0 ? HUGE_VAL : dbToGain (bellThreshDb[b]);
-        bellFull[b] = bellRangeDb[b] == 0.0 ? HUGE_VAL : dbToGain (bellThreshDb[b] + bellFullScaleDb);
-        amount[b] = bellAmountDb[b].load (std::memory_order_relaxed);
+        const bool off = bellRangeDb[b] == 0.0;
+        bellThresh[b] = _mm_set1_pd (bellThreshDb[b]);
+        bellRange[b] = _mm_set1_pd (bellRangeDb[b]);
+        bellStart[b] = _mm_set1_pd (off ? HUGE_VAL : dbToGain (bellThreshDb[b]));
+        bellFull[b] = _mm_set1_pd (off ? HUGE_VAL : dbToGain (bellThreshDb[b] + bellFullScaleDb));
+        bellMeter[b] = zero;
     }
+    const __m128d perFullScale = _mm_set1_pd (1.0 / bellFullScaleDb), one = _mm_set1_pd (1.0);
 
     const double outGain = dbToGain (outDb);
     const double mix = mixFraction;
-
     double* out[2] = { channels[0], NumChannels > 1 ? channels[1] : channels[0] };
+    auto& w = work;
 
-    for (int i = 0; i < numSamples; ++i)
+    // Stage by stage over short runs: the recursive parts (filters, followers) stay sample by
+    // sample, while the logarithms and powers between them run two samples at a time.
+    for (int start = 0; start < numSamples; start += workLength)
     {
-        double input[2] = {};
-        std::array<std::array<double, 4>, 2> bands {};
-        for (int c = 0; c < NumChannels; ++c)
+        const int n = std::min (workLength, numSamples - start);
+        const int pairs = (n + 1) / 2;
+
+        // 1. Band split, both channels.
+        for (int i = 0; i < n; ++i)
+            for (int c = 0; c < NumChannels; ++c)
+            {
+                const double x = out[c][start + i];
+                w.input[c][i] = x;
+                const auto split = crossover.process (c, x);
+                for (size_t k = 0; k < 4; ++k)
+                    w.band[c][k][i] = split[k];
+            }
+
+        // 2. Linked band envelopes and the bells' detector envelopes on the input.
+        for (int i = 0; i < n; ++i)
         {
-            input[c] = out[c][i];
-            const auto split = crossover.process (c, input[c]);
             for (size_t k = 0; k < 4; ++k)
-                bands[(size_t) c][k] = split[k];
-        }
-
-        // Linked gain computers: one envelope, one logarithm and one power per band.
-        std::array<double, 4> gain {};
-        for (size_t k = 0; k < 4; ++k)
-        {
-            double peak = 0.0;
-            for (int c = 0; c < NumChannels; ++c)
-                peak = std::max (peak, std::abs (bands[(size_t) c][k]));
-            const double level = bandEnv[k].process (peak);
-
-            if (level <= kneeStart[k])
             {
-                gain[k] = makeup[k];
-                continue;
+                double peak = 0.0;
+                for (int c = 0; c < NumChannels; ++c)
+                    peak = std::max (peak, std::abs (w.band[c][k][i]));
+                w.level[k][i] = bandEnv[k].process (peak);
             }
-
-            const double over = std::log (std::max (level, 1.0e-12)) * dbPerNeper - threshDb[k];
-            double reduction = 0.0;
-            if (knee > 0.0 && std::abs (over) <= halfKnee)
-            {
-                const double t = over + halfKnee;
-                reduction = slope[k] * t * t / (2.0 * knee);
-            }
-            else if (over > 0.0)
-            {
-                reduction = slope[k] * over;
-            }
-            gain[k] = dbToGain (gainDb[k] + reduction);
-            meters[k] = std::max (meters[k], -reduction);
-        }
-
-        // Floating bells: the detector hears the input, the amount follows its level.
-        for (size_t b = 0; b < 2; ++b)
-        {
-            double peak = 0.0;
-            for (int c = 0; c < NumChannels; ++c)
-                peak = std::max (peak, std::abs (bellDetector[b][(size_t) c].process (input[c])));
-            const double level = bellEnv[b].process (peak);
-
-            if (level <= bellStart[b])
-                amount[b] = 0.0;
-            else if (level >= bellFull[b])
-                amount[b] = bellRangeDb[b];
-            else
-            {
-                const double above = std::log (std::max (level, 1.0e-12)) * dbPerNeper - bellThreshDb[b];
-                amount[b] = std::min (1.0, std::max (0.0, above / bellFullScaleDb)) * bellRangeDb[b];
-            }
-            meters[4 + b] = std::max (meters[4 + b], std::abs (amount[b]));
-        }
-
-        if ((bellUpdateCounter & 15u) == 0)
             for (size_t b = 0; b < 2; ++b)
             {
-                BiquadCoefficients bell;
-                setPeaking (bell, bellCosW[b], bellAlpha[b], amount[b]);
-                bellFilter[b][0].setCoefficients (bell);
-                bellFilter[b][1].setCoefficients (bell);
+                double peak = 0.0;
+                for (int c = 0; c < NumChannels; ++c)
+                    peak = std::max (peak, std::abs (bellDetector[b][(size_t) c].process (w.input[c][i])));
+                w.level[4 + b][i] = bellEnv[b].process (peak);
+            }
+        }
+        if (n % 2 != 0) // the unused lane of the last pair reads as silence
+            for (auto& level : w.level)
+                level[n] = 0.0;
+
+        // 3. Soft-knee gain computers and bell amounts, two samples per step. Pairs below a
+        //    band's knee or outside a bell's working range need no logarithm.
+        for (size_t k = 0; k < 4; ++k)
+            for (int j = 0; j < pairs; ++j)
+            {
+                const __m128d level = _mm_load_pd (&w.level[k][2 * j]);
+                if (_mm_movemask_pd (_mm_cmpgt_pd (level, kneeStart[k])) == 0)
+                {
+                    _mm_store_pd (&w.gain[k][2 * j], makeUpGain[k]);
+                    continue;
+                }
+                const __m128d over = _mm_sub_pd (_mm_mul_pd (ln (_mm_max_pd (level, floor)), toDb), thresh[k]);
+                const __m128d t = _mm_add_pd (over, kneeOffset);
+                const __m128d inKnee = _mm_cmple_pd (_mm_and_pd (over, absMask), halfKnee);
+                const __m128d curved = _mm_mul_pd (_mm_mul_pd (slope[k], _mm_mul_pd (t, t)), inverseTwoKnee);
+                const __m128d straight = _mm_mul_pd (slope[k], _mm_max_pd (over, zero));
+                const __m128d reduction = _mm_or_pd (_mm_and_pd (inKnee, curved), _mm_andnot_pd (inKnee, straight));
+                _mm_store_pd (&w.gain[k][2 * j], exp (_mm_mul_pd (_mm_add_pd (makeUp[k], reduction), toNepers)));
+                bandMeter[k] = _mm_max_pd (bandMeter[k], _mm_sub_pd (zero, reduction));
             }
 
-        for (int c = 0; c < NumChannels; ++c)
+        for (size_t b = 0; b < 2; ++b)
+            for (int j = 0; j < pairs; ++j)
+            {
+                const __m128d level = _mm_load_pd (&w.level[4 + b][2 * j]);
+                __m128d amount;
+                if (_mm_movemask_pd (_mm_cmpgt_pd (level, bellStart[b])) == 0)
+                    amount = zero;
+                else if (_mm_movemask_pd (_mm_cmplt_pd (level, bellFull[b])) == 0)
+                    amount = bellRange[b];
+                else
+                {
+                    const __m128d above = _mm_sub_pd (_mm_mul_pd (ln (_mm_max_pd (level, floor)), toDb), bellThresh[b]);
+                    const __m128d depth = _mm_min_pd (one, _mm_max_pd (zero, _mm_mul_pd (above, perFullScale)));
+                    amount = _mm_mul_pd (depth, bellRange[b]);
+                }
+                _mm_store_pd (&w.amount[b][2 * j], amount);
+                bellMeter[b] = _mm_max_pd (bellMeter[b], _mm_and_pd (amount, absMask));
+            }
+
+        // 4. Gained band sum through the bells (redesigned every 16 samples), mixed with the
+        //    plain band sum.
+        for (int i = 0; i < n; ++i)
         {
-            const auto& bc = bands[(size_t) c];
-            double wet = bc[0] * gain[0] + bc[1] * gain[1] + bc[2] * gain[2] + bc[3] * gain[3];
-            wet = bellFilter[1][(size_t) c].process (bellFilter[0][(size_t) c].process (wet));
-            const double dry = bc[0] + bc[1] + bc[2] + bc[3];
-            out[c][i] = ((wet - dry) * mix + dry) * outGain;
+            if ((bellUpdateCounter & 15u) == 0)
+                for (size_t b = 0; b < 2; ++b)
+                {
+                    BiquadCoefficients bell;
+                    setPeaking (bell, bellCosW[b], bellAlpha[b], w.amount[b][i]);
+                    bellFilter[b][0].setCoefficients (bell);
+                    bellFilter[b][1].setCoefficients (bell);
+                }
+
+            for (int c = 0; c < NumChannels; ++c)
+            {
+                const auto& band = w.band[c];
+                double wet = band[0][i] * w.gain[0][i] + band[1][i] * w.gain[1][i] + band[2][i] * w.gain[2][i]
+                             + band[3][i] * w.gain[3][i];
+                wet = bellFilter[1][(size_t) c].process (bellFilter[0][(size_t) c].process (wet));
+                const double dry = band[0][i] + band[1][i] + band[2][i] + band[3][i];
+                out[c][start + i] = ((wet - dry) * mix + dry) * outGain;
+            }
+            ++bellUpdateCounter;
         }
 
-        ++bellUpdateCounter;
+        if (start + n >= numSamples)
+            for (size_t b = 0; b < 2; ++b)
+                bellAmountDb[b].store (w.amount[b][n - 1], std::memory_order_relaxed);
     }
 
-    bellAmountDb[0].store (amount[0], std::memory_order_relaxed);
-    bellAmountDb[1].store (amount[1], std::memory_order_relaxed);
+    const auto largest = [] (__m128d v) { return std::max (_mm_cvtsd_f64 (v), _mm_cvtsd_f64 (_mm_unpackhi_pd (v, v))); };
+    for (size_t k = 0; k < 4; ++k)
+        meters[k] = largest (bandMeter[k]);
+    meters[4] = largest (bellMeter[0]);
+    meters[5] = largest (bellMeter[1]);
 }
 
 void Ozzamar::process (double** channels, int numChannels, int numSamples)

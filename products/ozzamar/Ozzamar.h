@@ -75,6 +75,18 @@ private:
     std::array<std::array<Biquad, 2>, 2> bellDetector {}; // [bell][channel]
     std::uint32_t bellUpdateCounter = 0;
 
+    // Scratch for one run of the staged signal path (no allocation on the audio thread).
+    static constexpr int workLength = 64;
+    struct Work
+    {
+        alignas (16) double input[2][workLength];
+        alignas (16) double band[2][4][workLength];
+        alignas (16) double level[6][workLength];
+        alignas (16) double gain[4][workLength];
+        alignas (16) double amount[2][workLength];
+    };
+    Work work {};
+
     // Per-bell design terms that stay fixed for a block (frequency and Q are block-rate).
     std::array<double, 2> bellCosW {};
     std::array<double, 2> bellAlpha {};
