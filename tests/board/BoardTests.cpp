@@ -444,10 +444,21 @@ TEST_F (BoardTest, PaintShowsTitleTextsAndTheScanStatus)
         EXPECT_TRUE (rec.hasText (t)) << t;
     EXPECT_TRUE (rec.hasText (spec().tagline));
 
-    if (auto* footer = rec.findText ("MAVELO v0.2", true))
+    const auto boxOf = [&rec] (const juce::String& text)
     {
-        EXPECT_EQ (footer->box, juce::Rectangle<float> (46.0f, 618.0f, 888.0f, 23.0f));
-    }
+        const auto* t = rec.findText (text);
+        return t != nullptr ? t->box : juce::Rectangle<float>();
+    };
+    EXPECT_EQ (boxOf ("MAVELO v0.2  |  64-bit DSP  |  3-6-9 anchors 396 / 639 / 963 Hz"), juce::Rectangle<float> (46.0f, 618.0f, 888.0f, 23.0f));
+    EXPECT_EQ (boxOf ("MAVELO"), juce::Rectangle<float> (730.0f, 18.0f, 120.0f, 36.0f)); // the logo pill
+    EXPECT_EQ (boxOf ("PRESETS"), juce::Rectangle<float> (20.0f, 96.0f, 70.0f, 28.0f));
+    EXPECT_EQ (boxOf ("IN"), juce::Rectangle<float> (34.0f, 144.0f, 34.0f, 14.0f));
+    EXPECT_EQ (boxOf ("OUT"), juce::Rectangle<float> (912.0f, 144.0f, 34.0f, 14.0f));
+    const auto kindPill = boxOf ("TEST STRIP");
+    EXPECT_EQ (kindPill.getPosition(), juce::Point<float> (22.0f, 66.0f));
+    const auto subtitle = boxOf (spec().tagline);
+    EXPECT_EQ (subtitle, juce::Rectangle<float> ((float) juce::roundToInt (34.0f + kindPill.getWidth()), 66.0f,
+                                                 (float) juce::roundToInt (980.0f - 322.0f - kindPill.getWidth()), 20.0f));
 
     processor.sprinkled = 1;
     processor.scanStatus = "SPRINKLED  6 s heard: level -14 dBFS, dynamics 13 dB, noise -61 dBFS, sibilance 6.8 kHz";
