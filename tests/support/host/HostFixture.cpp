@@ -628,6 +628,32 @@ void checkGarbageState (const HostExpectation& e)
     h->restoreState (randomBytes);
     h->settle();
     expectValues (*h, before, "after a host blob of noise");
+
+    // A readable chunk of the right type whose values no parameter can take: whatever is
+    // kept, every parameter stays a legal number and the sound stays finite and audible.
+    juce::XmlElement hostile ("MAVELO");
+    hostile.setAttribute ("program", 99);
+    const char* nonsense[] = { "nan", "inf", "-inf", "1e30", "-1e30", "banana" };
+    for (size_t i = 0; i < e.params.size(); ++i)
+    {
+        auto* child = hostile.createNewChildElement ("PARAM");
+        child->setAttribute ("id", e.params[i].id);
+        child->setAttribute ("value", nonsense[i % 6]);
+    }
+    h->restoreState (HostedPlugin::withPluginChunk (state, binaryXml (hostile)));
+    h->settle();
+    for (auto& p : e.params)
+    {
+        const float v = h->value (p.id);
+        EXPECT_TRUE (std::isfinite (v) && v >= p.min - tolerance (p) && v <= p.max + tolerance (p))
+            << p.id << " = " << v << " after a chunk of nonsense values";
+    }
+    EXPECT_EQ (h->instance().getCurrentProgram(), 6) << "a saved program index is clamped";
+    h->prepare (h->sampleRate(), h->blockSize());
+    const auto out = h->render (input);
+    EXPECT_TRUE (allFinite (out));
+    EXPECT_GT (rmsDb (out, 0, out.getNumSamples() / 2, out.getNumSamples() / 2), -60.0)
+        << "nonsense values silenced the plug-in";
 }
 
 void checkRatesAndBlockSizes (const HostExpectation& e)
