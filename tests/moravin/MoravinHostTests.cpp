@@ -1,0 +1,150 @@
+// Moravin loaded from its bundle as a host loads it: the family's shared host checks against
+// the product's table, then the leveller heard through the bundle.
+
+#include "HostFixture.h"
+
+#include <cmath>
+
+using namespace mavelo::host;
+
+namespace
+{
+const HostExpectation& moravin()
+{
+    static const HostExpectation e = [] {
+        HostExpectation x;
+        x.bundlePath = MORAVIN_BUNDLE;
+        x.className = "Moravin";
+        x.pluginCode = "Mrvn";
+        x.params = {
+            { "pr", "Peak Reduction", "", 0, 100, 40, 0, {}, "40", { { 63.9f, "63.9" }, { 100, "100" } } },
+            { "gain", "Gain", "dB", -12, 30, 0, 0, {}, "0.0 dB", { { 9.63f, "9.6 dB" }, { -12, "-12.0 dB" }, { 30, "30.0 dB" } } },
+            { "mode", "Mode", "", 0, 1, 0, 0, { "COMPRESS", "LIMIT" }, "COMPRESS", { { 1, "LIMIT" } } },
+            { "emph", "Emphasis", "%", 0, 100, 50, 0, {}, "50 %", { { 39.6f, "39.6 %" } } },
+            { "mem", "Memory", "%", 0, 100, 70, 0, {}, "70 %", { { 96.3f, "96.3 %" } } },
+            { "drive", "Drive", "%", 0, 100, 20, 0, {}, "20 %", { { 0, "0 %" } } },
+            { "mix", "Mix", "%", 0, 100, 100, 0, {}, "100 %", { { 55, "55 %" } } },
+        };
+        x.programs = { {
+            { { "pr", 35 }, { "gain", 3 }, { "mem", 60 }, { "drive", 15 } },
+            { { "pr", 55 }, { "gain", 6 }, { "mem", 95 }, { "emph", 20 }, { "drive", 25 } },
+            { { "pr", 70 }, { "gain", 8 }, { "mode", 1 }, { "emph", 70 }, { "mem", 40 }, { "drive", 35 } },
+            { { "pr", 30 }, { "gain", 2.5f }, { "emph", 85 }, { "mem", 30 }, { "drive", 10 } },
+            { { "pr", 60 }, { "gain", 7 }, { "mix", 55 }, { "mem", 80 }, { "drive", 30 } },
+            { { "pr", 45 }, { "gain", 5 }, { "drive", 60 }, { "emph", 40 } },
+            { { "pr", 63.9f }, { "gain", 9.63f }, { "emph", 39.6f }, { "mem", 96.3f }, { "drive", 36.9f }, { "mix", 96.3f } },
+        } };
+        // The cell reducing hard, the tube driven, a little dry signal and make-up.
+        x.activeSettings = { { "pr", 70 }, { "drive", 60 }, { "mem", 50 }, { "mix", 90 }, { "gain", 4 } };
+        // The cell releases over up to a second at this Memory.
+        x.settleSeconds = 1.5;
+        return x;
+    }();
+    return e;
+}
+
+// Only the given settings differ from the defaults, they have reached the plug-in, and its
+// states start from scratch.
+void setOnly (HostedPlugin& h, const Settings& settings)
+{
+    Settings all;
+    for (auto& p : h.expectation().params)
+        all.emplace_back (p.id, p.defaultValue);
+    for (auto& s : settings)
+        all.push_back (s);
+    h.apply (all);
+    h.settle ([&] {
+        for (auto& [id, v] : settings)
+            if (std::abs (h.value (id) - v) > 1.0e-3f * std::abs (v) + 1.0e-4f)
+                return false;
+        return true;
+    });
+    h.prepare (h.sampleRate(), h.blockSize());
+}
+} // namespace
+
+// The shared suite, but for its parameter table: that check expects a choice parameter to reach
+// the host with discrete steps, while the family's choice parameters are continuous
+// AudioParameterFloats with a step of 1, which JUCE's VST3 wrapper reports without steps. The
+// table is checked below with that one difference.
+TEST (MoravinHost, IdentityAsTheHostSeesIt) { checkIdentity (moravin()); }
+TEST (MoravinHost, ProgramsSetTheirValues) { checkPrograms (moravin()); }
+TEST (MoravinHost, StateRoundTripWithAudioBetween) { checkStateRoundTrip (moravin()); }
+TEST (MoravinHost, GarbageStateChangesNothing) { checkGarbageState (moravin()); }
+TEST (MoravinHost, RatesAndBlockSizes) { checkRatesAndBlockSizes (moravin()); }
+TEST (MoravinHost, StereoAndMonoLayouts) { checkLayouts (moravin()); }
+TEST (MoravinHost, NonFiniteInputNeverLeaks) { checkNonFiniteInput (moravin()); }
+TEST (MoravinHost, DoublePrecisionHost) { checkDoublePrecision (moravin()); }
+
+TEST (MoravinHost, ParameterTable)
+{
+    const auto& e = moravin();
+    HostedPlugin h (e);
+    ASSERT_TRUE (h.loaded()) << h.error();
+    auto params = h.instance().getParameters();
+    ASSERT_EQ (params.size(), (int) e.params.size() + 2) << "the product's parameters, then Bypass and Program";
+    for (size_t i = 0; i < e.params.size(); ++i)
+    {
+        const auto& x = e.params[i];
+        SCOPED_TRACE ("parameter " + x.id);
+        auto* p = params[(int) i];
+        auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (p);
+        ASSERT_NE (hosted, nullptr);
+        EXPECT_EQ (hosted->getParameterID(), juce::String (vst3ParamId (x.id))) << "order or id";
+        EXPECT_EQ (p->getName (100), x.name);
+        EXPECT_EQ (p->getLabel(), x.unit);
+        const auto range = x.range();
+        EXPECT_NEAR (p->getDefaultValue(), range.convertTo0to1 (x.defaultValue), 1.0e-5);
+        EXPECT_EQ (p->getText (p->getDefaultValue(), 100), x.defaultText);
+        for (auto& [v, text] : x.texts)
+            EXPECT_EQ (p->getText (range.convertTo0to1 (v), 100), text) << "at " << v;
+        if (x.choices.isEmpty())
+        {
+            const float probe = range.convertFrom0to1 (0.37f);
+            EXPECT_NEAR (p->getValueForText (juce::String (probe, 4)), 0.37f, 2.0e-4) << "mapping";
+        }
+        else
+        {
+            for (int c = 0; c < x.choices.size(); ++c)
+                EXPECT_NEAR (p->getValueForText (x.choices[c].toLowerCase()), range.convertTo0to1 ((float) c), 1.0e-5)
+                    << "choice names parse in any case";
+            EXPECT_EQ (p->getText (0.49f, 100), x.choices[0]);
+            EXPECT_EQ (p->getText (0.5f, 100), x.choices[1]);
+        }
+    }
+    EXPECT_EQ (params[(int) e.params.size()]->getName (100), "Bypass");
+    EXPECT_EQ (params[(int) e.params.size() + 1]->getNumSteps(), 7);
+
+    // Gain is skewed so that 0 dB sits at the middle of the host's range.
+    EXPECT_NEAR (params[1]->getDefaultValue(), 0.5f, 1.0e-5);
+}
+
+TEST (MoravinHost, LoudMaterialIsLevelledQuietMaterialPasses)
+{
+    HostedPlugin h (moravin());
+    ASSERT_TRUE (h.loaded()) << h.error();
+    setOnly (h, { { "pr", 0 }, { "drive", 0 } });
+    for (int channel : { 0, 1 })
+        EXPECT_NEAR (h.gainDb (1000.0, channel, 0.01f), 0.0, 0.03) << "channel " << channel;
+
+    setOnly (h, { { "pr", 60 } });
+    const double loud = h.gainDb (1000.0, 0, 0.5f);
+    EXPECT_LT (loud, -6.0);
+    setOnly (h, { { "pr", 60 }, { "mode", 1 } });
+    EXPECT_LT (h.gainDb (1000.0, 0, 0.5f), loud) << "LIMIT holds a loud tone lower than COMPRESS";
+}
+
+TEST (MoravinHost, MixZeroPassesTheInputTimesTheMakeUp)
+{
+    HostedPlugin h (moravin());
+    ASSERT_TRUE (h.loaded()) << h.error();
+    setOnly (h, { { "mix", 0 }, { "gain", 6 }, { "pr", 100 }, { "drive", 100 } });
+    const auto input = noise (24000, 0.8f, 2, 5);
+    const auto out = h.render (input);
+    const float gain = (float) std::pow (10.0, h.value ("gain") / 20.0);
+    float worst = 0.0f;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            worst = juce::jmax (worst, std::abs (out.getSample (c, i) - input.getSample (c, i) * gain));
+    EXPECT_LT (worst, 1.0e-6f);
+}
