@@ -123,7 +123,9 @@ void Ozzamar::processSamples (double** channels, int numSamples, std::array<doub
         thresh[k] = _mm_set1_pd (threshDb[k]);
         slope[k] = _mm_set1_pd (s);
         makeUp[k] = _mm_set1_pd (gainDb[k]);
-        makeUpGain[k] = _mm_set1_pd (dbToGain (gainDb[k]));
+        // The same power as the working path at zero reduction, so that how a block is cut
+        // into pairs never changes a sample.
+        makeUpGain[k] = exp (_mm_mul_pd (makeUp[k], toNepers));
         kneeStart[k] = _mm_set1_pd (s == 0.0 ? HUGE_VAL : dbToGain (threshDb[k] - (knee > 0.0 ? 0.5 * knee : 0.0)));
         bandMeter[k] = zero;
     }
