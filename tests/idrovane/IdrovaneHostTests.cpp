@@ -1,0 +1,144 @@
+// Idrovane loaded from its bundle as a host loads it: the family's shared host checks against
+// the product's table, then the compressor and its ceiling heard through the bundle.
+
+#include "HostFixture.h"
+
+#include <cmath>
+
+using namespace mavelo::host;
+
+namespace
+{
+const HostExpectation& idrovane()
+{
+    static const HostExpectation e = [] {
+        HostExpectation x;
+        x.bundlePath = IDROVANE_BUNDLE;
+        x.className = "Idrovane";
+        x.pluginCode = "Idrv";
+        x.params = {
+            { "comp", "Compress", "%", 0, 100, 50, 0, {}, "50 %", { { 63.9f, "63.9 %" }, { 0, "0 %" } } },
+            { "gate", "Gate", "dB", -90, -20, -60, 0, {}, "-60.0 dB", { { -69, "-69.0 dB" }, { -20, "-20.0 dB" } } },
+            { "energy", "Energy", "%", 0, 100, 30, 0, {}, "30 %", { { 39.6f, "39.6 %" } } },
+            { "rel", "Release", "ms", 20, 1000, 120, 150, {}, "120 ms", { { 369, "369 ms" }, { 150, "150 ms" } } },
+            { "ceil", "Ceiling", "dB", -12, 0, -1, 0, {}, "-1.0 dB", { { -3, "-3.0 dB" } } },
+            { "out", "Output", "dB", -18, 18, 0, 0, {}, "0.0 dB", { { 18, "18.0 dB" } } },
+        };
+        x.programs = { {
+            { { "comp", 45 }, { "energy", 25 }, { "rel", 150 } },
+            { { "comp", 65 }, { "energy", 10 }, { "rel", 300 }, { "gate", -55 } },
+            { { "comp", 75 }, { "energy", 50 }, { "rel", 80 }, { "ceil", -2 } },
+            { { "comp", 35 }, { "energy", 45 }, { "rel", 90 } },
+            { { "comp", 55 }, { "energy", 20 }, { "rel", 220 }, { "gate", -66 } },
+            { { "comp", 85 }, { "energy", 35 }, { "rel", 110 }, { "ceil", -3 } },
+            { { "comp", 63.9f }, { "energy", 39.6f }, { "rel", 369 }, { "gate", -69 }, { "ceil", -3 } },
+        } };
+        // Squeezed hard, lifted, with the ceiling and the trim at work.
+        x.activeSettings = { { "comp", 80 }, { "energy", 60 }, { "rel", 200 }, { "ceil", -3 }, { "out", 3 } };
+        x.settleSeconds = 0.6;
+        return x;
+    }();
+    return e;
+}
+
+// Only the given settings differ from the defaults, they have reached the plug-in, and its
+// states start from scratch.
+void setOnly (HostedPlugin& h, const Settings& settings)
+{
+    Settings all;
+    for (auto& p : h.expectation().params)
+        all.emplace_back (p.id, p.defaultValue);
+    for (auto& s : settings)
+        all.push_back (s);
+    h.apply (all);
+    h.settle ([&] {
+        for (auto& [id, v] : settings)
+            if (std::abs (h.value (id) - v) > 1.0e-3f * std::abs (v) + 1.0e-4f)
+                return false;
+        return true;
+    });
+    h.prepare (h.sampleRate(), h.blockSize());
+}
+
+double steadyOutDb (HostedPlugin& h, double inDb)
+{
+    juce::AudioBuffer<float> input (2, 24000);
+    for (int c = 0; c < 2; ++c)
+        juce::FloatVectorOperations::fill (input.getWritePointer (c), (float) std::pow (10.0, inDb / 20.0), 24000);
+    h.prepare (h.sampleRate(), h.blockSize());
+    const auto out = h.render (input);
+    return 20.0 * std::log10 (std::abs (out.getSample (0, 23999)));
+}
+} // namespace
+
+// The shared suite, but for its parameter table: that check types ten times the maximum and
+// expects the maximum back, which for Gate (maximum -20 dB) is a value below the minimum. The
+// table is checked below with typed values beyond either end.
+TEST (IdrovaneHost, IdentityAsTheHostSeesIt) { checkIdentity (idrovane()); }
+TEST (IdrovaneHost, ProgramsSetTheirValues) { checkPrograms (idrovane()); }
+TEST (IdrovaneHost, StateRoundTripWithAudioBetween) { checkStateRoundTrip (idrovane()); }
+TEST (IdrovaneHost, GarbageStateChangesNothing) { checkGarbageState (idrovane()); }
+TEST (IdrovaneHost, RatesAndBlockSizes) { checkRatesAndBlockSizes (idrovane()); }
+TEST (IdrovaneHost, StereoAndMonoLayouts) { checkLayouts (idrovane()); }
+TEST (IdrovaneHost, NonFiniteInputNeverLeaks) { checkNonFiniteInput (idrovane()); }
+TEST (IdrovaneHost, DoublePrecisionHost) { checkDoublePrecision (idrovane()); }
+
+TEST (IdrovaneHost, ParameterTable)
+{
+    const auto& e = idrovane();
+    HostedPlugin h (e);
+    ASSERT_TRUE (h.loaded()) << h.error();
+    auto params = h.instance().getParameters();
+    ASSERT_EQ (params.size(), (int) e.params.size() + 2) << "the product's parameters, then Bypass and Program";
+    for (size_t i = 0; i < e.params.size(); ++i)
+    {
+        const auto& x = e.params[i];
+        SCOPED_TRACE ("parameter " + x.id);
+        auto* p = params[(int) i];
+        auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (p);
+        ASSERT_NE (hosted, nullptr);
+        EXPECT_EQ (hosted->getParameterID(), juce::String (vst3ParamId (x.id))) << "order or id";
+        EXPECT_EQ (p->getName (100), x.name);
+        EXPECT_EQ (p->getLabel(), x.unit);
+        const auto range = x.range();
+        EXPECT_NEAR (p->getDefaultValue(), range.convertTo0to1 (x.defaultValue), 1.0e-5);
+        EXPECT_EQ (p->getText (p->getDefaultValue(), 100), x.defaultText);
+        for (auto& [v, text] : x.texts)
+            EXPECT_EQ (p->getText (range.convertTo0to1 (v), 100), text) << "at " << v;
+        const float probe = range.convertFrom0to1 (0.37f);
+        EXPECT_NEAR (p->getValueForText (juce::String (probe, 4)), 0.37f, 2.0e-4) << "mapping";
+        EXPECT_EQ (p->getValueForText (juce::String (x.max + 100.0f)), 1.0f) << "typed values are clamped";
+        EXPECT_EQ (p->getValueForText (juce::String (x.min - 100.0f)), 0.0f) << "typed values are clamped";
+    }
+    EXPECT_EQ (params[(int) e.params.size()]->getName (100), "Bypass");
+    EXPECT_EQ (params[(int) e.params.size() + 1]->getNumSteps(), 7);
+
+    // Release is skewed so that 150 ms sits at the middle of the host's range.
+    EXPECT_EQ (params[3]->getText (0.5f, 100), "150 ms");
+}
+
+TEST (IdrovaneHost, StaticCurveThroughTheBundle)
+{
+    HostedPlugin h (idrovane());
+    ASSERT_TRUE (h.loaded()) << h.error();
+    setOnly (h, { { "gate", -90 }, { "energy", 0 }, { "ceil", 0 } });
+    for (auto [in, out] : { std::pair { -40.0, -38.20 }, { -20.0, -18.80 }, { -10.0, -15.78 }, { 0.0, -13.34 } })
+        EXPECT_NEAR (steadyOutDb (h, in), out, 0.01) << "in " << in;
+}
+
+TEST (IdrovaneHost, CeilingHoldsForLoudInput)
+{
+    HostedPlugin h (idrovane());
+    ASSERT_TRUE (h.loaded()) << h.error();
+    setOnly (h, { { "ceil", -6 }, { "out", 18 }, { "comp", 0 } });
+    auto input = noise (24000, 1.0f, 2, 4);
+    input.applyGain (20.0f);
+    const auto out = h.render (input);
+    const float limit = (float) std::pow (10.0, -6.0 / 20.0);
+    for (int c = 0; c < 2; ++c)
+    {
+        const float peak = out.getMagnitude (c, 0, out.getNumSamples());
+        EXPECT_LE (peak, limit * (1.0f + 1.0e-6f)) << "channel " << c;
+        EXPECT_GT (peak, 0.95f * limit) << "channel " << c;
+    }
+}
