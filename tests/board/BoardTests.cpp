@@ -9,6 +9,7 @@
 #include "RecordingContext.h"
 #include "board/BoardLayout.h"
 #include "board/MaveloBoard.h"
+#include "look/FramedEditor.h"
 #include "look/PaintHelpers.h"
 #include "screens/CurveDisplay.h"
 #include "screens/RackDisplay.h"
@@ -331,7 +332,9 @@ TEST_F (BoardTest, DeletingTheEditorLeavesTheScanRunning)
     prepare();
     {
         std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
-        auto* b = dynamic_cast<MaveloBoard*> (editor->getChildComponent (0));
+        auto* frame = dynamic_cast<FramedEditor*> (editor.get());
+        ASSERT_NE (frame, nullptr);
+        auto* b = dynamic_cast<MaveloBoard*> (frame->getContent());
         ASSERT_NE (b, nullptr);
         b->sprinkleButton.triggerClick();
         pumpMessages (20);
@@ -381,6 +384,28 @@ TEST_F (BoardTest, ClicksLeaveAtMostEightSparklesUnlessMotionIsReduced)
         board->mouseDown (clickAt (*board, { 50.0f, 50.0f }, juce::Time::getCurrentTime()));
         EXPECT_TRUE (board->clicks.empty());
     }
+}
+
+TEST_F (BoardTest, SparklesFadeOutWithin480Ms)
+{
+    makeBoard();
+    // Two of the seven sparkles of a click are mint; count them over the board.
+    const auto mintSparkles = [this]
+    {
+        RecordingContext rec;
+        juce::Graphics g (rec);
+        board->paintOverChildren (g);
+        int n = 0;
+        for (const auto& f : rec.fills())
+            if (f.isColour() && f.colour().getAlpha() > 0 && f.colour().withAlpha ((juce::uint8) 0xff) == juce::Colour (0xff8de8c2))
+                ++n;
+        return n;
+    };
+    const double now = juce::Time::getMillisecondCounterHiRes();
+    board->clicks = { { { 200.0f, 200.0f }, now }, { { 400.0f, 200.0f }, now - 200.0 } };
+    EXPECT_EQ (mintSparkles(), 4);
+    board->clicks[0].timeMs = now - 490.0; // past its 480 ms on screen, still kept for repaints
+    EXPECT_EQ (mintSparkles(), 2);
 }
 
 TEST_F (BoardTest, ClicksOnChildrenReachTheBoardOnce)
