@@ -86,6 +86,10 @@ void MaveloProcessor::setStateInformation (const void* data, int sizeInBytes)
     if ((juce::int64) declared > (juce::int64) sizeInBytes - 8)
         return;
 
+    // Text that is not UTF-8 is no chunk of ours.
+    if (! juce::CharPointer_UTF8::isValidString (static_cast<const char*> (data) + 8, (int) declared))
+        return;
+
     auto xml = getXmlFromBinary (data, sizeInBytes);
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
         return;

@@ -317,6 +317,15 @@ TEST (State, BrokenChunksChangeNothing)
         expectUnchanged (bytes.data(), (int) bytes.size(), "random");
     }
 
+    // Well-formed XML carrying a byte that is not UTF-8.
+    const std::string latin1 = "<MAVELO program=\"2\"><PARAM id=\"gain\" value=\"4\" note=\"\xe9t\xe9\"/></MAVELO>";
+    std::vector<char> raw (8 + latin1.size() + 1, 0);
+    const juce::uint32 magic = 0x21324356, length = (juce::uint32) latin1.size();
+    std::memcpy (raw.data(), &magic, 4);
+    std::memcpy (raw.data() + 4, &length, 4);
+    std::memcpy (raw.data() + 8, latin1.data(), latin1.size());
+    expectUnchanged (raw.data(), (int) raw.size(), "not UTF-8");
+
     expectUnchanged (nullptr, 100, "null data");
     expectUnchanged (good.getData(), -5, "negative size");
     expectUnchanged ("", 0, "empty");
