@@ -53,23 +53,29 @@ void Idrovane::process (double** channels, int numChannels, int numSamples)
     {
         const int len = std::min (gainChunk, numSamples - start);
 
-        // One gain per sample for all channels; the followers and the smoother are worked on as
-        // locals, which the compiler can keep in registers.
+        // One gain per sample for all channels, in passes: the followers and the smoother are
+        // cheap recurrences, while the logarithms and exponentials between them depend on
+        // nothing but their own sample and so can overlap.
         EnvelopeFollower level = levelEnv, fast = fastEnv, slow = slowEnv;
-        double smoothed = smoothedGainDb;
         const double* in0 = channels[0] + start;
         const double* in1 = channels[nc - 1] + start;
+        double lead[gainChunk]; // fast over slow envelope, 1 when the fast one does not lead
         for (int i = 0; i < len; ++i)
         {
             const double p = std::max (std::abs (in0[i]), std::abs (in1[i]));
-
-            const double levelEnvelope = std::max (level.process (p), 1e-12);
-
+            gains[i] = std::max (level.process (p), 1e-12);
             const double fastEnvelope = std::max (fast.process (p), 1e-12);
             const double slowEnvelope = std::max (slow.process (p), 1e-12);
-            double lift = 0.0;
-            if (lifting && fastEnvelope > slowEnvelope) // the lead is 0 or negative otherwise
-                lift = std::min (9.0, 20.0 * std::log10 (fastEnvelope / slowEnvelope) * liftScale);
+            lead[i] = lifting && fastEnvelope > slowEnvelope ? fastEnvelope / slowEnvelope : 1.0;
+        }
+        levelEnv = level;
+        fastEnv = fast;
+        slowEnv = slow;
+
+        for (int i = 0; i < len; ++i)
+        {
+            const double levelEnvelope = gains[i];
+            const double lift = lead[i] > 1.0 ? std::min (9.0, 20.0 * std::log10 (lead[i]) * liftScale) : 0.0;
 
             // The level in dB is needed only while the gate closes or the compressor is in or
             // above its knee; both are continuous there, so the linear tests change nothing.
@@ -80,18 +86,23 @@ void Idrovane::process (double** channels, int numChannels, int numSamples)
                 gateGain = gateDb > levelDb ? std::max (2.0 * (levelDb - gateDb), -40.0) : 0.0;
                 compGain = kneeGainDb (levelDb + lift - threshold, slope);
             }
-            const double target = gateGain + lift + compGain;
-            smoothed = target + (smoothed - target) * smoothing;
-            gains[i] = std::exp (smoothed * dbToLinear) * inputScale;
+            gains[i] = gateGain + lift + compGain; // the target gain in dB
 
             compressionMax = std::max (compressionMax, -compGain);
             gateMax = std::max (gateMax, -gateGain);
             liftMax = std::max (liftMax, lift);
         }
-        levelEnv = level;
-        fastEnv = fast;
-        slowEnv = slow;
+
+        double smoothed = smoothedGainDb;
+        for (int i = 0; i < len; ++i)
+        {
+            smoothed = gains[i] + (smoothed - gains[i]) * smoothing;
+            gains[i] = smoothed;
+        }
         smoothedGainDb = smoothed;
+
+        for (int i = 0; i < len; ++i)
+            gains[i] = std::exp (gains[i] * dbToLinear) * inputScale;
 
         // The soft ceiling of each channel; both channels in one loop so that their shaper steps overlap.
         AdaaShaper shaper0 = ceilingShaper[0], shaper1 = ceilingShaper[1];
