@@ -217,6 +217,10 @@ void MaveloBoard::onSprinkleClick()
 //==============================================================================
 void MaveloBoard::timerCallback()
 {
+    // Shared texts, so that an idle tick allocates nothing.
+    static const juce::String sprinkleText ("SPRINKLE"), sprinkledText ("SPRINKLED!"), pressPlayText ("PRESS PLAY");
+    static const juce::Identifier progressKey ("progress");
+
     const int W = getWidth(), H = getHeight();
     const int sprinkled = processor.sprinkled.load (std::memory_order_relaxed);
     const int state = processor.scanState.load (std::memory_order_relaxed);
@@ -239,18 +243,18 @@ void MaveloBoard::timerCallback()
         }
         else
         {
-            text = "PRESS PLAY";
+            text = pressPlayText;
         }
     }
     else
     {
-        text = sprinkled != 0 ? "SPRINKLED!" : "SPRINKLE";
+        text = sprinkled != 0 ? sprinkledText : sprinkleText;
     }
 
-    const float shown = (float) (double) sprinkleButton.getProperties().getWithDefault ("progress", 0.0);
+    const float shown = (float) (double) sprinkleButton.getProperties().getWithDefault (progressKey, 0.0);
     if (text != sprinkleButton.getButtonText() || std::abs (shown - progress) > 0.005f)
     {
-        sprinkleButton.getProperties().set ("progress", (double) progress);
+        sprinkleButton.getProperties().set (progressKey, (double) progress);
         if (text != sprinkleButton.getButtonText())
             sprinkleButton.setButtonText (text);
         sprinkleButton.setToggleState (state == 1 || sprinkled != 0, juce::dontSendNotification);
