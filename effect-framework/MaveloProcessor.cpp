@@ -14,6 +14,16 @@ constexpr int maxWorkBlockSize = 1 << 16;
 
 // Six seconds at up to 2.8 MHz; higher rates capture fewer seconds instead of failing.
 constexpr double maxCaptureSamples = (double) (1 << 24);
+// A choice stays a float parameter with a step of 1, but tells the host how many steps it has,
+// so that hosts offer the choices rather than a continuous control.
+class ChoiceParameter final : public juce::AudioParameterFloat
+{
+public:
+    using juce::AudioParameterFloat::AudioParameterFloat;
+
+    int getNumSteps() const override { return juce::roundToInt (range.end - range.start) + 1; }
+    bool isDiscrete() const override { return true; }
+};
 } // namespace
 
 MaveloProcessor::MaveloProcessor (const PluginSpec& productSpec)
@@ -83,8 +93,12 @@ juce::AudioProcessorValueTreeState::ParameterLayout MaveloProcessor::makeLayout 
                     return *self != nullptr ? (*self)->get() : fallback;
                 });
 
-        auto param = std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { p.id, 1 }, p.name, range,
-                                                                  p.defaultValue, attributes);
+        const juce::ParameterID paramId { p.id, 1 };
+        std::unique_ptr<juce::AudioParameterFloat> param;
+        if (p.isChoice())
+            param = std::make_unique<ChoiceParameter> (paramId, p.name, range, p.defaultValue, attributes);
+        else
+            param = std::make_unique<juce::AudioParameterFloat> (paramId, p.name, range, p.defaultValue, attributes);
         *self = param.get();
         layout.add (std::move (param));
     }

@@ -83,6 +83,8 @@ TEST_F (HostedFramework, ParametersWithTheirTexts)
     EXPECT_EQ (params["Ratio"]->getCurrentValueAsText(), "3.0:1");
     EXPECT_EQ (params["Mode"]->getCurrentValueAsText(), "OFF");
     EXPECT_EQ (params["Shape"]->getCurrentValueAsText(), "WARM");
+    EXPECT_EQ (params["Shape"]->getNumSteps(), 4);
+    EXPECT_EQ (params["Mode"]->getNumSteps(), 2);
     EXPECT_EQ (params["Mode"]->getText (params["Mode"]->getValueForText ("on"), 100), "ON");
     EXPECT_EQ (params["Shape"]->getText (params["Shape"]->getValueForText ("hard"), 100), "HARD");
 

@@ -99,6 +99,12 @@ TEST (ParameterLayout, OneHostParameterPerParamSpecInOrder)
         EXPECT_FLOAT_EQ (param->get(), spec.params[i].defaultValue);
         EXPECT_FLOAT_EQ (p.rawValues[i]->load(), spec.params[i].defaultValue);
         EXPECT_EQ (param->range.interval, spec.params[i].isChoice() ? 1.0f : 0.0f);
+        const juce::AudioProcessorParameter& asHostSeesIt = *param;
+        EXPECT_EQ (asHostSeesIt.isDiscrete(), spec.params[i].isChoice());
+        if (spec.params[i].isChoice())
+        {
+            EXPECT_EQ (asHostSeesIt.getNumSteps(), spec.params[i].choices.size());
+        }
     }
 
     EXPECT_EQ (p.getName(), "FRAMEWORK TEST");
