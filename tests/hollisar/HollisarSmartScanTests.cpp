@@ -82,6 +82,18 @@ TEST (HollisarSmartScan, OneLoudBandPullsItsBell)
     EXPECT_FLOAT_EQ (t["g3"], -6.0f) << "prominence and octave excess together hit the limit";
     EXPECT_FLOAT_EQ (t["q2"], 1.2f);
 
+    // A clear resonance is one more than 3 dB above its neighbours.
+    auto justClear = flat(), justNot = flat();
+    justClear.bands[24] = 2.0; // 3.01 dB
+    justNot.bands[24] = 1.9;   // 2.79 dB
+    auto c = asMap (h.smartScanTargets (justClear));
+    auto d = asMap (h.smartScanTargets (justNot));
+    EXPECT_NEAR (c["f3"], centre (24), 0.01);
+    EXPECT_NEAR (d["f3"], centre (24), 0.01);
+    EXPECT_FLOAT_EQ (c["q3"], 3.0f);
+    EXPECT_FLOAT_EQ (d["q3"], 1.2f);
+    EXPECT_LT (c["g3"], d["g3"]) << "the more prominent peak is cut deeper";
+
     // A peak on band 36 lies in the regions of bells 4 and 5 alike.
     auto shared = flat();
     shared.bands[36] = 10.0;
