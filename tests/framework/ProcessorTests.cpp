@@ -312,7 +312,18 @@ TEST (Frame, NonFiniteSamplesNeverPassEitherWay)
         EXPECT_EQ (p.outPeak[0].load(), 0.25f);
     }
 
-    // A double host buffer carries the large finite value through but never NaN.
+    // A double host buffer: input beyond the float range arrives as 0 (its square would
+    // overflow the product's filters); output carries large finite values but never NaN.
+    p.emit = TestProduct::Emit::nothing;
+    auto big = constant<double> (2, 64, 0.25);
+    big.setSample (0, 7, 1.0e300);
+    big.setSample (1, 8, -1.0e39);
+    big.setSample (1, 9, 3.0e38);
+    run (p, big);
+    EXPECT_EQ (big.getSample (0, 7), 0.0);
+    EXPECT_EQ (big.getSample (1, 8), 0.0);
+    EXPECT_EQ (big.getSample (1, 9), 3.0e38) << "within the float range it passes";
+
     p.emit = TestProduct::Emit::huge;
     auto d = constant<double> (2, 64, 0.25);
     run (p, d);
