@@ -111,6 +111,7 @@ void copyOut (Sample* dest, const double* src, int n) noexcept
     for (int i = 0; i < n; ++i)
         dest[i] = finiteOrZero ((Sample) src[i]);
 }
+
 // Output samples are finite at the buffer's precision already; only a double can still
 // overflow a float.
 inline float toRingSample (float x) noexcept { return x; }
