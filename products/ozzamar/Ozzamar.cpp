@@ -30,9 +30,29 @@ inline void setPeaking (BiquadCoefficients& section, double cosW, double alpha, 
     section.a1 = section.b1;
     section.a2 = (1.0 - alpha / a) / a0;
 }
+
+// EnvelopeFollower::process on a peak held in a register, choosing the coefficient with a
+// mask: the choice flips at random on noise, and a mispredicted branch per sample and
+// follower costs more than the whole update.
+inline double follow (EnvelopeFollower& f, __m128d peak) noexcept
+{
+    const __m128d env = _mm_set_sd (f.env);
+    const __m128d rising = _mm_cmpgt_sd (peak, env);
+    const __m128d k = _mm_or_pd (_mm_and_pd (rising, _mm_set_sd (f.attackCoef)), _mm_andnot_pd (rising, _mm_set_sd (f.releaseCoef)));
+    f.env = _mm_cvtsd_f64 (_mm_add_sd (peak, _mm_mul_sd (_mm_sub_sd (env, peak), k)));
+    return f.env;
+}
 } // namespace
 
-Ozzamar::Ozzamar() : MaveloProcessor (makeSpec()) {}
+Ozzamar::Ozzamar() : MaveloProcessor (makeSpec())
+{
+    allowFusedMultiplyAdd (true);
+}
+
+void Ozzamar::allowFusedMultiplyAdd (bool allowed) noexcept
+{
+    fusedMultiplyAdd = allowed && __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+}
 
 void Ozzamar::readParameters()
 {
@@ -101,7 +121,8 @@ void Ozzamar::prepare (double newSampleRate, int /*blockSize*/)
 }
 
 template <int NumChannels>
-void Ozzamar::processSamples (double** channels, int numSamples, std::array<double, 6>& meters)
+__attribute__ ((always_inline)) inline void Ozzamar::processSamples (double** channels, int numSamples,
+                                                                     std::array<double, 6>& meters)
 {
     using namespace pairmath;
 
@@ -144,7 +165,10 @@ void Ozzamar::processSamples (double** channels, int numSamples, std::array<doub
     const double outGain = dbToGain (outDb);
     const double mix = mixFraction;
     double* out[2] = { channels[0], NumChannels > 1 ? channels[1] : channels[0] };
-    auto& w = work;
+
+    // Scratch on the stack: the compiler then knows that writing it touches no filter state,
+    // and the host's buffers are only written once per run.
+    Work w;
 
     // Stage by stage over short runs: the recursive parts (filters, followers) stay sample by
     // sample, while the logarithms and powers between them run two samples at a time.
@@ -153,33 +177,34 @@ void Ozzamar::processSamples (double** channels, int numSamples, std::array<doub
         const int n = std::min (workLength, numSamples - start);
         const int pairs = (n + 1) / 2;
 
-        // 1. Band split, both channels.
-        for (int i = 0; i < n; ++i)
-            for (int c = 0; c < NumChannels; ++c)
+        // 1. Band split, channel by channel.
+        for (int c = 0; c < NumChannels; ++c)
+        {
+            std::copy (out[c] + start, out[c] + start + n, w.input[c]);
+            for (int i = 0; i < n; ++i)
             {
-                const double x = out[c][start + i];
-                w.input[c][i] = x;
-                const auto split = crossover.process (c, x);
+                const auto split = crossover.process (c, w.input[c][i]);
                 for (size_t k = 0; k < 4; ++k)
                     w.band[c][k][i] = split[k];
             }
+        }
 
         // 2. Linked band envelopes and the bells' detector envelopes on the input.
         for (int i = 0; i < n; ++i)
         {
             for (size_t k = 0; k < 4; ++k)
             {
-                double peak = 0.0;
+                __m128d peak = zero;
                 for (int c = 0; c < NumChannels; ++c)
-                    peak = std::max (peak, std::abs (w.band[c][k][i]));
-                w.level[k][i] = bandEnv[k].process (peak);
+                    peak = _mm_max_sd (peak, _mm_and_pd (_mm_set_sd (w.band[c][k][i]), absMask));
+                w.level[k][i] = follow (bandEnv[k], peak);
             }
             for (size_t b = 0; b < 2; ++b)
             {
-                double peak = 0.0;
+                __m128d peak = zero;
                 for (int c = 0; c < NumChannels; ++c)
-                    peak = std::max (peak, std::abs (bellDetector[b][(size_t) c].process (w.input[c][i])));
-                w.level[4 + b][i] = bellEnv[b].process (peak);
+                    peak = _mm_max_sd (peak, _mm_and_pd (_mm_set_sd (bellDetector[b][(size_t) c].process (w.input[c][i])), absMask));
+                w.level[4 + b][i] = follow (bellEnv[b], peak);
             }
         }
         if (n % 2 != 0) // the unused lane of the last pair reads as silence
@@ -246,10 +271,12 @@ void Ozzamar::processSamples (double** channels, int numSamples, std::array<doub
                              + band[3][i] * w.gain[3][i];
                 wet = bellFilter[1][(size_t) c].process (bellFilter[0][(size_t) c].process (wet));
                 const double dry = band[0][i] + band[1][i] + band[2][i] + band[3][i];
-                out[c][start + i] = ((wet - dry) * mix + dry) * outGain;
+                w.output[c][i] = ((wet - dry) * mix + dry) * outGain;
             }
             ++bellUpdateCounter;
         }
+        for (int c = 0; c < NumChannels; ++c)
+            std::copy (w.output[c], w.output[c] + n, out[c] + start);
 
         if (start + n >= numSamples)
             for (size_t b = 0; b < 2; ++b)
@@ -261,6 +288,28 @@ void Ozzamar::processSamples (double** channels, int numSamples, std::array<doub
         meters[k] = largest (bandMeter[k]);
     meters[4] = largest (bellMeter[0]);
     meters[5] = largest (bellMeter[1]);
+}
+
+template <int NumChannels>
+void Ozzamar::processSamplesPortable (double** channels, int numSamples, std::array<double, 6>& meters)
+{
+    processSamples<NumChannels> (channels, numSamples, meters);
+}
+
+template <int NumChannels>
+__attribute__ ((target ("avx2,fma"))) void Ozzamar::processSamplesFused (double** channels, int numSamples,
+                                                                         std::array<double, 6>& meters)
+{
+    processSamples<NumChannels> (channels, numSamples, meters);
+}
+
+template <int NumChannels>
+void Ozzamar::dispatchSamples (double** channels, int numSamples, std::array<double, 6>& meters)
+{
+    if (fusedMultiplyAdd)
+        processSamplesFused<NumChannels> (channels, numSamples, meters);
+    else
+        processSamplesPortable<NumChannels> (channels, numSamples, meters);
 }
 
 void Ozzamar::process (double** channels, int numChannels, int numSamples)
@@ -287,11 +336,11 @@ void Ozzamar::process (double** channels, int numChannels, int numSamples)
     if (numSamples > 0)
     {
         if (numChannels >= 2)
-            processSamples<2> (channels, numSamples, meters);
+            dispatchSamples<2> (channels, numSamples, meters);
         else if (numChannels == 1)
-            processSamples<1> (channels, numSamples, meters);
+            dispatchSamples<1> (channels, numSamples, meters);
         else
-            processSamples<0> (channels, numSamples, meters);
+            dispatchSamples<0> (channels, numSamples, meters);
 
         // A non-finite input sample would leave every recursive state NaN and the plug-in
         // silent for good; start afresh instead (the frame already zeroes this block's NaNs).

@@ -28,6 +28,10 @@ public:
     std::vector<double> curveMarkers() const override;
     ParamValueList smartScanTargets (const SmartScanResult& result) override;
 
+    // Lets the audio path use AVX2 and FMA where the processor has them (the default); tests
+    // switch it off to check the baseline build of the same path.
+    void allowFusedMultiplyAdd (bool allowed) noexcept;
+
     // Effective crossover frequencies after the audio path's clamps (read by tests).
     double effectiveCrossover (int index) const noexcept;
 
@@ -46,8 +50,18 @@ private:
     void updateCrossovers (double x1, double x2, double x3, double rate);
     void clearStates();
 
+    // The staged signal path, built twice: for the x86-64 baseline and for processors with
+    // AVX2 and FMA, where fused multiply-adds shorten every filter section.
     template <int NumChannels>
     void processSamples (double** channels, int numSamples, std::array<double, 6>& meters);
+    template <int NumChannels>
+    void processSamplesPortable (double** channels, int numSamples, std::array<double, 6>& meters);
+    template <int NumChannels>
+    __attribute__ ((target ("avx2,fma"))) void processSamplesFused (double** channels, int numSamples,
+                                                                    std::array<double, 6>& meters);
+    template <int NumChannels>
+    void dispatchSamples (double** channels, int numSamples, std::array<double, 6>& meters);
+    bool fusedMultiplyAdd = false;
 
     // Parameter cache, refreshed at every prepare and every process call.
     std::array<double, 3> crossoverHz { 396.0, 639.0, 963.0 };
@@ -75,7 +89,7 @@ private:
     std::array<std::array<Biquad, 2>, 2> bellDetector {}; // [bell][channel]
     std::uint32_t bellUpdateCounter = 0;
 
-    // Scratch for one run of the staged signal path (no allocation on the audio thread).
+    // Scratch for one run of the staged signal path.
     static constexpr int workLength = 64;
     struct Work
     {
@@ -84,8 +98,8 @@ private:
         alignas (16) double level[6][workLength];
         alignas (16) double gain[4][workLength];
         alignas (16) double amount[2][workLength];
+        alignas (16) double output[2][workLength];
     };
-    Work work {};
 
     // Per-bell design terms that stay fixed for a block (frequency and Q are block-rate).
     std::array<double, 2> bellCosW {};

@@ -204,18 +204,20 @@ TEST (OzzamarBells, DepthFollowsTheDetectedLevel)
     }
 }
 
-// A sample so large that the filters overflow must not leave their states NaN for good: the
-// next blocks sound as from a fresh start.
+// A sample so large that the filters overflow (the frame keeps such input away from the
+// hook, so it is fed directly) must not leave their states NaN for good: the next blocks
+// sound as from a fresh start.
 TEST (OzzamarRobustness, RecoversFromOverflow)
 {
     const auto input = measure::noise (4096, 0.5, 3);
-    for (double huge : { 1.0e308, -1.7e308 })
+    for (double huge : { 1.7e308, -1.7e308 })
     {
         OzzamarRig poisoned;
         poisoned.prepare (48000.0);
-        auto first = measure::noise (512, 0.5, 9);
-        first[100] = huge;
-        poisoned.run (first);
+        auto left = measure::noise (512, 0.5, 9), right = left;
+        left[100] = huge;
+        double* chans[2] = { left.data(), right.data() };
+        poisoned.oz.process (chans, 2, 512);
         const auto recovered = poisoned.run (input);
 
         OzzamarRig fresh;
@@ -248,4 +250,26 @@ TEST (OzzamarRobustness, EmptyCallClearsTheMeters)
     rig.oz.process (chans, 2, 0);
     for (int m = 0; m < 6; ++m)
         EXPECT_EQ (rig.meter (m), 0.0f) << m;
+}
+
+// The audio path is built for the x86-64 baseline and for AVX2 with FMA; both must sound
+// the same (to rounding) with every band and bell at work.
+TEST (OzzamarRobustness, BaselineAndFusedBuildsAgree)
+{
+    const auto input = measure::noise (24000, 0.8, 21);
+    std::vector<double> outputs[2];
+    for (int fused : { 0, 1 })
+    {
+        OzzamarRig rig;
+        rig.oz.allowFusedMultiplyAdd (fused == 1);
+        rig.set ({ { "t1", -40.0f }, { "t2", -30.0f }, { "t3", -35.0f }, { "t4", -45.0f }, { "r4", 8.0f },
+                   { "knee", 12.0f }, { "fa_t", -45.0f }, { "fb_r", 6.0f }, { "mix", 70.0f } });
+        rig.prepare (44100.0);
+        outputs[fused] = rig.run (input, 333);
+    }
+    double worst = 0.0;
+    for (size_t i = 0; i < input.size(); ++i)
+        worst = std::max (worst, std::abs (outputs[0][i] - outputs[1][i]));
+    EXPECT_LT (worst, 1e-9);
+    EXPECT_GT (measure::rms (outputs[0]), 0.01);
 }
