@@ -28,11 +28,12 @@ juce::AudioBuffer<float> programme (int numSamples, float gain)
     return buffer;
 }
 
-void run (benchmark::State& state, float gain)
+void run (benchmark::State& state, float gain, bool fused = true)
 {
     constexpr int blockSize = 512;
     constexpr double sampleRate = 48000.0;
     mavelo::Ozzamar oz;
+    oz.allowFusedMultiplyAdd (fused);
     oz.setRateAndBufferSizeDetails (sampleRate, blockSize);
     oz.prepareToPlay (sampleRate, blockSize);
 
@@ -42,11 +43,10 @@ void run (benchmark::State& state, float gain)
     int pos = 0;
     for (auto _ : state)
     {
-        state.PauseTiming();
+        // A fresh block as a host would deliver it (the copy costs well under 1 % here).
         for (int ch = 0; ch < 2; ++ch)
             block.copyFrom (ch, 0, source, ch, pos, blockSize);
         pos = (pos + blockSize) % source.getNumSamples();
-        state.ResumeTiming();
 
         oz.processBlock (block, midi);
         benchmark::DoNotOptimize (block.getReadPointer (0));
@@ -59,8 +59,11 @@ void run (benchmark::State& state, float gain)
 
 // Every band above its threshold and both bells inside their 12 dB depth range.
 static void BM_OzzamarProgramme (benchmark::State& state) { run (state, 0.5f); }
+// The same on the x86-64 baseline build of the signal path (processors without AVX2/FMA).
+static void BM_OzzamarProgrammeBaseline (benchmark::State& state) { run (state, 0.5f, false); }
 // Quiet material: the gain computers stay below their knees.
 static void BM_OzzamarQuiet (benchmark::State& state) { run (state, 0.005f); }
 
 BENCHMARK (BM_OzzamarProgramme);
+BENCHMARK (BM_OzzamarProgrammeBaseline);
 BENCHMARK (BM_OzzamarQuiet);
