@@ -342,8 +342,8 @@ void Ozzamar::process (double** channels, int numChannels, int numSamples)
         else
             dispatchSamples<0> (channels, numSamples, meters);
 
-        // A non-finite input sample would leave every recursive state NaN and the plug-in
-        // silent for good; start afresh instead (the frame already zeroes this block's NaNs).
+        // An overflowing filter would leave every recursive state NaN and the plug-in silent
+        // for good; start afresh instead (the frame zeroes what this block let out).
         bool finite = std::isfinite (bellEnv[0].env) && std::isfinite (bellEnv[1].env);
         for (const auto& env : bandEnv)
             finite = finite && std::isfinite (env.env);
@@ -358,7 +358,7 @@ void Ozzamar::process (double** channels, int numChannels, int numSamples)
     }
 
     for (size_t m = 0; m < meters.size(); ++m)
-        displayValues[m].exchange ((float) meters[m], std::memory_order_relaxed);
+        displayValues[m].exchange (std::isfinite (meters[m]) ? (float) meters[m] : 0.0f, std::memory_order_relaxed);
 }
 
 double Ozzamar::responseDb (double freqHz) const

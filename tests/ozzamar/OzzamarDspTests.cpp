@@ -218,6 +218,9 @@ TEST (OzzamarRobustness, RecoversFromOverflow)
         left[100] = huge;
         double* chans[2] = { left.data(), right.data() };
         poisoned.oz.process (chans, 2, 512);
+        for (int m = 0; m < 6; ++m)
+            EXPECT_TRUE (std::isfinite (poisoned.meter (m))) << "meter " << m;
+        EXPECT_TRUE (std::isfinite (poisoned.oz.responseDb (3960.0)));
         const auto recovered = poisoned.run (input);
 
         OzzamarRig fresh;
