@@ -182,3 +182,15 @@ TEST (OzzamarSmartScan, BellsFindThePeaks)
     for (const char* untouched : { "x1", "x2", "x3", "out" })
         EXPECT_EQ (t.count (untouched), 0u) << untouched;
 }
+
+// Crossovers out of order leave the band between them empty: its level is the -240 dB floor,
+// so its threshold lands on the -60 dB limit, and nothing comes out non-finite.
+TEST (OzzamarSmartScan, EmptyBandBetweenCrossedCrossovers)
+{
+    OzzamarRig rig;
+    rig.set ({ { "x1", 1000.0f }, { "x2", 500.0f } });
+    const auto t = targetsOf (rig.oz, flatResult (-28.0, -10.0));
+    EXPECT_FLOAT_EQ (t.at ("t2"), -60.0f);
+    for (const auto& [id, value] : t)
+        EXPECT_TRUE (std::isfinite (value)) << id;
+}
