@@ -30,18 +30,6 @@ inline void setPeaking (BiquadCoefficients& section, double cosW, double alpha, 
     section.a1 = section.b1;
     section.a2 = (1.0 - alpha / a) / a0;
 }
-
-// EnvelopeFollower::process on a peak held in a register, choosing the coefficient with a
-// mask: the choice flips at random on noise, and a mispredicted branch per sample and
-// follower costs more than the whole update.
-inline double follow (EnvelopeFollower& f, __m128d peak) noexcept
-{
-    const __m128d env = _mm_set_sd (f.env);
-    const __m128d rising = _mm_cmpgt_sd (peak, env);
-    const __m128d k = _mm_or_pd (_mm_and_pd (rising, _mm_set_sd (f.attackCoef)), _mm_andnot_pd (rising, _mm_set_sd (f.releaseCoef)));
-    f.env = _mm_cvtsd_f64 (_mm_add_sd (peak, _mm_mul_sd (_mm_sub_sd (env, peak), k)));
-    return f.env;
-}
 } // namespace
 
 Ozzamar::Ozzamar() : MaveloProcessor (makeSpec())
@@ -189,7 +177,8 @@ __attribute__ ((always_inline)) inline void Ozzamar::processSamples (double** ch
             }
         }
 
-        // 2. Linked band envelopes and the bells' detector envelopes on the input.
+        // 2. Linked band envelopes and the bells' detector envelopes on the input. The louder
+        //    channel is picked with maxsd: a branch would mispredict at random on noise.
         for (int i = 0; i < n; ++i)
         {
             for (size_t k = 0; k < 4; ++k)
@@ -197,14 +186,14 @@ __attribute__ ((always_inline)) inline void Ozzamar::processSamples (double** ch
                 __m128d peak = zero;
                 for (int c = 0; c < NumChannels; ++c)
                     peak = _mm_max_sd (peak, _mm_and_pd (_mm_set_sd (w.band[c][k][i]), absMask));
-                w.level[k][i] = follow (bandEnv[k], peak);
+                w.level[k][i] = bandEnv[k].process (_mm_cvtsd_f64 (peak));
             }
             for (size_t b = 0; b < 2; ++b)
             {
                 __m128d peak = zero;
                 for (int c = 0; c < NumChannels; ++c)
                     peak = _mm_max_sd (peak, _mm_and_pd (_mm_set_sd (bellDetector[b][(size_t) c].process (w.input[c][i])), absMask));
-                w.level[4 + b][i] = follow (bellEnv[b], peak);
+                w.level[4 + b][i] = bellEnv[b].process (_mm_cvtsd_f64 (peak));
             }
         }
         if (n % 2 != 0) // the unused lane of the last pair reads as silence
