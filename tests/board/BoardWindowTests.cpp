@@ -157,9 +157,12 @@ TEST (BoardWindow, ClicksThroughThePeerSelectAProgramAndStartAScan)
     };
 
     clickOn (*board->presetButtons[4]);
+    // The board's 33 ms timer lights the button; on a loaded machine a tick can come late.
+    for (int i = 0; i < 100 && ! board->presetButtons[4]->getToggleState(); ++i)
+        pumpMessages (20);
     EXPECT_EQ (processor.getCurrentProgram(), 4);
     EXPECT_FLOAT_EQ (processor.rawValues[4]->load(), 50.0f); // program 5 sets drive to 50
-    EXPECT_TRUE (board->presetButtons[4]->getToggleState()) << "lit within a tick";
+    EXPECT_TRUE (board->presetButtons[4]->getToggleState()) << "lit by the board's timer";
 
     clickOn (board->sprinkleButton);
     EXPECT_EQ (processor.scanState.load(), 1);

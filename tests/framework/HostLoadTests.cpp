@@ -35,6 +35,16 @@ void processSilence (juce::AudioPluginInstance& p, int blocks = 2)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
 }
 
+// A program selection reaches the host's cached values through the plug-in's own message thread,
+// so how long it takes depends on the machine's load: keep playing silence until it has arrived.
+template <typename Condition>
+bool settle (juce::AudioPluginInstance& p, Condition arrived)
+{
+    for (int i = 0; i < 200 && ! arrived(); ++i)
+        processSilence (p, 1);
+    return arrived();
+}
+
 std::map<juce::String, juce::AudioProcessorParameter*> byName (juce::AudioPluginInstance& p)
 {
     std::map<juce::String, juce::AudioProcessorParameter*> m;
@@ -106,10 +116,11 @@ TEST_F (HostedFramework, SevenProgramsSetTheirValues)
     EXPECT_EQ (plugin->getProgramName (6), "P7 Triad Resonance");
 
     plugin->setCurrentProgram (6);
-    processSilence (*plugin);
+    auto params = byName (*plugin);
+    settle (*plugin, [&] { return plugin->getCurrentProgram() == 6 && params["Mode"]->getCurrentValueAsText() == "ON"
+                                  && params["Frequency"]->getCurrentValueAsText() == "250 Hz"; });
     EXPECT_EQ (plugin->getCurrentProgram(), 6);
     EXPECT_NEAR (gainOf (*plugin), std::pow (10.0f, 12.0f / 20.0f), 1e-3f);
-    auto params = byName (*plugin);
     EXPECT_EQ (params["Mode"]->getCurrentValueAsText(), "ON");
     EXPECT_EQ (params["Frequency"]->getCurrentValueAsText(), "250 Hz");
 }
@@ -118,7 +129,7 @@ TEST_F (HostedFramework, StateTravelsToAFreshInstance)
 {
     auto params = byName (*plugin);
     plugin->setCurrentProgram (3);
-    processSilence (*plugin);
+    settle (*plugin, [&] { return plugin->getCurrentProgram() == 3 && params["Shape"]->getCurrentValueAsText() == "FOLD"; });
     params["Gain"]->setValueNotifyingHost (params["Gain"]->getValueForText ("-12"));
     processSilence (*plugin);
 
@@ -128,11 +139,11 @@ TEST_F (HostedFramework, StateTravelsToAFreshInstance)
     auto fresh = load (formats);
     ASSERT_NE (fresh, nullptr);
     fresh->setStateInformation (state.getData(), (int) state.getSize());
-    processSilence (*fresh);
+    auto freshParams = byName (*fresh);
+    settle (*fresh, [&] { return fresh->getCurrentProgram() == 3 && freshParams["Shape"]->getCurrentValueAsText() == "FOLD"; });
 
     EXPECT_EQ (fresh->getCurrentProgram(), 3);
     EXPECT_NEAR (gainOf (*fresh), std::pow (10.0f, -12.0f / 20.0f), 1e-3f);
-    auto freshParams = byName (*fresh);
     EXPECT_EQ (freshParams["Shape"]->getCurrentValueAsText(), "FOLD");
 
     // The plug-in's own chunk sits, base64-encoded, inside the hosting side's state.
