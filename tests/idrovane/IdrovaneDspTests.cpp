@@ -108,8 +108,68 @@ TEST (IdrovaneDsp, KnobLawsAtZeroFiftyAndHundred)
         EXPECT_NEAR (gainAt (law.threshold - 10.0), law.makeup, 0.01) << "compress " << law.compress;
         EXPECT_NEAR (gainAt (law.threshold - 3.0), law.makeup, 0.01) << "knee start, compress " << law.compress;
         EXPECT_NEAR (gainAt (law.threshold + 3.0), law.makeup + 3.0 * slope, 0.01) << "knee end, compress " << law.compress;
+        // Inside the 6 dB knee the slope grows as (over + 3)^2 / 12.
+        EXPECT_NEAR (gainAt (law.threshold), law.makeup + 0.75 * slope, 0.01) << "knee middle, compress " << law.compress;
+        EXPECT_NEAR (gainAt (law.threshold + 2.0), law.makeup + 25.0 / 12.0 * slope, 0.01) << "in the knee, compress " << law.compress;
         const double above = gainAt (law.threshold + 20.0) - gainAt (law.threshold + 10.0);
         EXPECT_NEAR (10.0 + above, 10.0 / law.ratio, 0.01) << "ratio, compress " << law.compress;
+    }
+}
+
+// A jump of the Compress knob on a steady level moves the gain through the 2 ms smoother (the
+// make-up follows at once).
+TEST (IdrovaneDsp, GainChangesGlideWithTwoMilliseconds)
+{
+    IdrovaneRig rig (48000.0, 32);
+    rig.compressorOnly (0.0f);
+    rig.set ("out", -18.0f);
+    const double x = fromDb (-10.0);
+    rig.runBoth (dc (x, 9600)); // below the threshold of 0 dB: no reduction
+    rig.set ("comp", 100.0f);   // now 30 dB over a -40 dB threshold at 6:1: -25 dB
+    const auto out = rig.runBoth (dc (x, 960));
+    auto smoothedDb = [&] (size_t i) { return toDb (std::atanh (out[i]) / x) + 18.0 - 7.0; };
+    const double target = -25.0;
+    EXPECT_NEAR (smoothedDb (959), target, 0.01);
+    // Sample k after the jump has been smoothed k + 1 times: c^96 = e^-1 at k = 95.
+    EXPECT_NEAR ((smoothedDb (95) - target) / (0.0 - target), std::exp (-1.0), 0.01);
+}
+
+// The level follower, read off the compression and gate meters: it attacks with 3 ms and
+// releases with the Release parameter.
+TEST (IdrovaneDsp, LevelFollowerAttackAndRelease)
+{
+    {
+        // A full-scale step at Compress 50 (threshold -20 dB, slope -0.75): past the knee the meter
+        // gives the level, which climbs as 1 - e^(-t / 3 ms).
+        IdrovaneRig rig (48000.0, 32);
+        rig.compressorOnly (50.0f);
+        std::vector<double> reached; // fraction of the step at the end of each block
+        auto left = dc (1.0, 320);
+        auto right = left;
+        rig.run (left, right, [&] (size_t) { reached.push_back (fromDb (rig.meter (0) / 0.75 - 20.0)); });
+        const double tau = 64.0 / 48000.0 / std::log ((1.0 - reached[1]) / (1.0 - reached[3]));
+        EXPECT_NEAR (tau, 0.003, 0.0001);
+    }
+    for (float release : { 50.0f, 400.0f })
+    {
+        // After a loud passage, silence: below the -60 dB gate the attenuation grows by
+        // 2 x 8.686 dB per time constant.
+        IdrovaneRig rig (48000.0, 32);
+        rig.compressorOnly (0.0f);
+        rig.set ("gate", -60.0f);
+        rig.set ("rel", release);
+        rig.runBoth (dc (1.0, 4800));
+        const double tau = 0.001 * release;
+        const int toGate = (int) (7.0 * tau * 48000.0) / 32 * 32 + 32; // the level is below -60 dB by then
+        std::vector<float> gate;
+        auto left = dc (0.0, toGate + 3200);
+        auto right = left;
+        rig.run (left, right, [&] (size_t) { gate.push_back (rig.meter (1)); });
+        const size_t b1 = (size_t) toGate / 32, b2 = b1 + 20;
+        ASSERT_GT (gate[b1], 0.0f);
+        ASSERT_LT (gate[b2], 40.0f);
+        const double slopePerSecond = (gate[b2] - gate[b1]) / (20.0 * 32.0 / 48000.0);
+        EXPECT_NEAR (slopePerSecond, 2.0 * 20.0 / std::log (10.0) / tau, 0.02 * slopePerSecond) << "release " << release;
     }
 }
 

@@ -146,17 +146,19 @@ TEST (MoravinDsp, LimitIsGentleBelowAndSteepAboveCompress)
 // Memory 100; a short burst at Memory 100 releases in between.
 TEST (MoravinDsp, ReleaseTimeFollowsTheMemory)
 {
-    struct Case { float memory; double loudSeconds; double minTau; double maxTau; };
-    for (const auto& c : { Case { 0.0f, 6.0, 0.0594, 0.0606 }, Case { 100.0f, 6.0, 2.475, 2.525 },
-                           Case { 100.0f, 0.05, 0.2, 2.0 } })
+    // The memory state rises with a 1.2 s time constant: after 1.2 s at an envelope near 1 it
+    // holds about 0.63, for a release of about 0.06 + 2.44 x 0.63 s.
+    struct Case { float memory; double loudSeconds; double level; double minTau; double maxTau; };
+    for (const auto& c : { Case { 0.0f, 6.0, 0.5, 0.0594, 0.0606 }, Case { 100.0f, 6.0, 0.5, 2.475, 2.525 },
+                           Case { 100.0f, 0.05, 0.5, 0.2, 2.0 }, Case { 100.0f, 1.2, 0.0125, 1.4, 1.9 } })
     {
         MoravinRig rig (48000.0, 32);
-        rig.set ("pr", 100.0f);
+        rig.set ("pr", 100.0f); // detector gain 0.9 x 10^2.25: a level of 0.0125 settles near an envelope of 1
         rig.set ("emph", 0.0f); // a flat side chain: no shelf ringing when the input stops
         rig.set ("mem", c.memory);
 
         const int loud = (int) (c.loudSeconds * 48000.0);
-        auto left = dc (0.5, loud + 48000);
+        auto left = dc (c.level, loud + 48000);
         std::fill (left.begin() + loud, left.end(), 0.0);
         auto right = left;
 
@@ -171,6 +173,31 @@ TEST (MoravinDsp, ReleaseTimeFollowsTheMemory)
         const double tau = (double) (t2 - t1) / 48000.0 / std::log (env1 / env2);
         EXPECT_GT (tau, c.minTau) << "memory " << c.memory << " loud " << c.loudSeconds;
         EXPECT_LT (tau, c.maxTau) << "memory " << c.memory << " loud " << c.loudSeconds;
+    }
+}
+
+// A step that the cell hardly reduces, so its detector level stays put: the envelope rises
+// towards it with 10 ms in COMPRESS and 4 ms in LIMIT.
+TEST (MoravinDsp, AttackTimeFollowsTheMode)
+{
+    struct Case { float mode; double level; int exponent; double tau; };
+    for (const auto& c : { Case { 0.0f, 0.1, 2, 0.01 }, Case { 1.0f, 0.5, 9, 0.004 } })
+    {
+        MoravinRig rig (48000.0, 32);
+        rig.set ("mode", c.mode);
+        rig.set ("pr", 0.0f);
+        rig.set ("emph", 0.0f);
+        std::vector<double> envelopeAt; // at the first sample of each 32-sample block
+        auto left = dc (c.level, 9600);
+        auto right = left;
+        rig.run (left, right, [&] (size_t, float meter) {
+            envelopeAt.push_back (std::pow (std::pow (10.0, meter / 20.0) - 1.0, 1.0 / c.exponent));
+        });
+        const double target = envelopeAt.back();
+        const size_t b1 = 2, b2 = (size_t) (c.tau * 48000.0 / 32.0) + 2; // one time constant apart
+        const double tau = (double) (b2 - b1) * 32.0 / 48000.0
+                           / std::log ((target - envelopeAt[b1]) / (target - envelopeAt[b2]));
+        EXPECT_NEAR (tau, c.tau, 0.03 * c.tau) << "mode " << c.mode;
     }
 }
 
