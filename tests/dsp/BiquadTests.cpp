@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <complex>
 #include <functional>
 #include <string>
 
@@ -75,6 +77,59 @@ TEST (Biquad, LawsHitTheirDefiningGains)
     EXPECT_NEAR (ap.b0, ap.a2, 1e-15);
     EXPECT_NEAR (ap.b1, ap.a1, 1e-15);
     EXPECT_NEAR (ap.b2, 1.0, 1e-15);
+}
+
+// Every digital law is its analog prototype mapped by the bilinear transform warped at the
+// design frequency: H(e^jw) = Ha(j tan(w / 2) / tan(w0 / 2)). This pins the coefficients,
+// Q and gain included, at every frequency rather than at a few defining points.
+TEST (Biquad, DesignLawsFollowTheirAnalogPrototypes)
+{
+    using C = std::complex<double>;
+    struct Law
+    {
+        const char* name;
+        std::function<BiquadCoefficients (double f, double q, double g, double fs)> make;
+        std::function<C (C s, double q, double a)> analog; // a = 10^(gain / 40)
+    };
+    const Law laws[] = {
+        { "lowPass", [] (double f, double q, double, double fs) { return lowPass (f, q, fs); },
+          [] (C s, double q, double) { return 1.0 / (s * s + s / q + 1.0); } },
+        { "highPass", [] (double f, double q, double, double fs) { return highPass (f, q, fs); },
+          [] (C s, double q, double) { return s * s / (s * s + s / q + 1.0); } },
+        { "bandPass", [] (double f, double q, double, double fs) { return bandPass (f, q, fs); },
+          [] (C s, double q, double) { return (s / q) / (s * s + s / q + 1.0); } },
+        { "allPass", [] (double f, double q, double, double fs) { return allPass (f, q, fs); },
+          [] (C s, double q, double) { return (s * s - s / q + 1.0) / (s * s + s / q + 1.0); } },
+        { "peaking", [] (double f, double q, double g, double fs) { return peaking (f, q, g, fs); },
+          [] (C s, double q, double a) { return (s * s + s * (a / q) + 1.0) / (s * s + s / (a * q) + 1.0); } },
+        { "lowShelf", [] (double f, double q, double g, double fs) { return lowShelf (f, q, g, fs); },
+          [] (C s, double q, double a) {
+              const double k = std::sqrt (a) / q;
+              return a * (s * s + k * s + a) / (a * s * s + k * s + 1.0);
+          } },
+        { "highShelf", [] (double f, double q, double g, double fs) { return highShelf (f, q, g, fs); },
+          [] (C s, double q, double a) {
+              const double k = std::sqrt (a) / q;
+              return a * (a * s * s + k * s + 1.0) / (s * s + k * s + a);
+          } },
+    };
+    struct Setting { double f, q, gainDb, fs; };
+    const Setting settings[] = { { 1000.0, butterworthQ, 9.0, 48000.0 }, { 120.0, 0.4, -12.0, 44100.0 },
+                                 { 6000.0, 3.0, 4.5, 96000.0 }, { 30000.0, 0.9, -6.0, 48000.0 } };
+    for (const auto& law : laws)
+        for (const auto& st : settings)
+        {
+            const auto coefficients = law.make (st.f, st.q, st.gainDb, st.fs);
+            const double warp = std::tan (measure::pi * designFrequency (st.f, st.fs) / st.fs);
+            for (double ratio : { 0.05, 0.3, 0.7, 1.0, 1.5, 4.0 })
+            {
+                const double f = std::min (0.45 * st.fs, designFrequency (st.f, st.fs) * ratio);
+                const C s (0.0, std::tan (measure::pi * f / st.fs) / warp);
+                const double expected = measure::toDb (std::abs (law.analog (s, st.q, std::pow (10.0, st.gainDb / 40.0))));
+                EXPECT_NEAR (biquadMagnitudeDb (coefficients, f, st.fs), expected, 1e-6)
+                    << law.name << " at " << f << " Hz, design " << st.f << " Hz, Q " << st.q << ", fs " << st.fs;
+            }
+        }
 }
 
 TEST (Biquad, IdentityUntilDesigned)
