@@ -41,6 +41,22 @@ TEST (AdaaShaper, MatchesTheShapingFunctionAndItsMean)
     EXPECT_NEAR (biased.lastAntiderivative, 0.011462142390519982, 1e-15); // N ln cosh C
 }
 
+TEST (AdaaShaper, QuietSignalsPassAtUnityGainWhateverTheBias)
+{
+    // The normaliser makes the slope at 0 equal to 1 and the bias is taken out, so a quiet
+    // tone keeps its level and silence stays silent.
+    for (double bias : { 0.0, 0.15, 0.9, 2.0 })
+    {
+        AdaaShaper shaper;
+        shaper.setBias (bias);
+        shaper.reset();
+        EXPECT_EQ (shaper.process (0.0), 0.0) << "bias " << bias;
+        EXPECT_NEAR (measure::sineGainDb ([&] (double x) { return shaper.process (x); }, 200.0, 48000.0, 0.05, 0.1, 1e-3),
+                     0.0, 0.01)
+            << "bias " << bias;
+    }
+}
+
 TEST (AdaaShaper, NewBiasComparesTwoValuesOfTheNewFunction)
 {
     AdaaShaper shaper;
