@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -166,13 +167,63 @@ TEST (SmartScanAnalysis, SibilanceBand)
     const auto low = measure::toFloat (measure::sine (1000.0, fs, sixSeconds));
     EXPECT_LT (analyse (low, low).sibilanceDb, -12.0);
 
-    // Noise with a tone in band 40 (6324.6 to 7303.7 Hz): that band stands out.
-    auto mix = measure::noise (sixSeconds, 0.1, 31);
-    const auto tone = measure::sine (6800.0, fs, sixSeconds, 0.05);
-    for (size_t i = 0; i < mix.size(); ++i)
-        mix[i] += tone[i];
-    const auto m = measure::toFloat (mix);
-    EXPECT_NEAR (analyse (m, m).sibilanceHz, 6796.4, 0.1);
+    // Noise with a tone at the centre of one of the bands 38 to 41: that band stands out.
+    for (double centre : { 5096.6, 5885.5, 6796.4, 7848.4 })
+    {
+        auto mix = measure::noise (sixSeconds, 0.1, 31);
+        const auto tone = measure::sine (centre, fs, sixSeconds, 0.05);
+        for (size_t i = 0; i < mix.size(); ++i)
+            mix[i] += tone[i];
+        const auto m = measure::toFloat (mix);
+        EXPECT_NEAR (analyse (m, m).sibilanceHz, centre, 0.1);
+    }
+}
+
+TEST (SmartScanAnalysis, SibilanceIsReadFromTheBlockThatStartsMidFrame)
+{
+    // One frame of 4096 samples: its sibilance level is that of samples 2048 to 4095 alone.
+    struct Case { int toneStart; double lowestDb, highestDb; };
+    for (auto c : { Case { 2048, -9.2, -8.9 }, Case { 0, -240.0, -30.0 } })
+    {
+        auto mid = measure::sine (6000.0, fs, 4096, 0.5);
+        std::fill (mid.begin(), mid.begin() + c.toneStart, 0.0);
+        std::fill (mid.begin() + c.toneStart + 2048, mid.end(), 0.0);
+        const auto m = measure::toFloat (mid);
+        const auto r = analyse (m, m);
+        ASSERT_TRUE (r.valid);
+        EXPECT_GE (r.sibilanceDb, c.lowestDb) << "tone from " << c.toneStart;
+        EXPECT_LE (r.sibilanceDb, c.highestDb) << "tone from " << c.toneStart;
+    }
+}
+
+TEST (SmartScanAnalysis, PercentilesTakeTheTruncatedRank)
+{
+    // A staircase of 24 blocks of 2048 samples rising 4 dB per block from -100 dB: the 23
+    // frames rise with it, the first seven stay below the gate and the other 16 are active.
+    const int blocks = 24;
+    std::vector<float> capture ((size_t) blocks * 2048);
+    for (int b = 0; b < blocks; ++b)
+        std::fill (capture.begin() + b * 2048, capture.begin() + (b + 1) * 2048,
+                   (float) measure::fromDb (-100.0 + 4.0 * b));
+    auto frameDb = [&] (int frame) {
+        const double level = measure::rms (capture.data() + frame * 2048, 4096);
+        return 10.0 * std::log10 (level * level + 1.0e-24);
+    };
+    ASSERT_LT (frameDb (6), -70.0);
+    ASSERT_GT (frameDb (7), -70.0);
+
+    const auto r = analyse (capture, capture);
+    ASSERT_TRUE (r.valid);
+    // Ranks (n - 1) q truncated: 1 of the 16 active frames, 7 and 14; 1 of all 23 frames.
+    EXPECT_NEAR (r.p10Db, frameDb (8), 1e-6);
+    EXPECT_NEAR (r.p50Db, frameDb (14), 1e-6);
+    EXPECT_NEAR (r.p95Db, frameDb (21), 1e-6);
+    EXPECT_NEAR (r.noiseDb, frameDb (1), 1e-6);
+
+    double power = 0.0;
+    for (int frame = 7; frame < 23; ++frame)
+        power += std::pow (10.0, frameDb (frame) / 10.0);
+    EXPECT_NEAR (r.levelDb, 10.0 * std::log10 (power / 16.0), 1e-6);
 }
 
 TEST (SmartScanAnalysis, OctaveBandReference)
