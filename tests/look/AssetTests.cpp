@@ -95,3 +95,27 @@ TEST (Assets, CapsAreWholeKnobsInTheirOwnColour)
         EXPECT_NEAR (wall.getHue(), juce::Colour (c.colour).getHue(), 0.04f) << c.name;
     }
 }
+
+TEST (Assets, KnobsStayInsideTheWindowTheKnobDrawingCrops)
+{
+    // The knob drawing shows 80 % of a frame's width from 10 % in and 94 % of its height from 3 %
+    // down; anything outside that window would never be seen.
+    auto strayPixels = [] (const juce::Image& image, int frameSide) {
+        const auto left = juce::roundToInt (0.1f * (float) frameSide), top = juce::roundToInt (0.03f * (float) frameSide);
+        const juce::Rectangle<int> window (left, top, juce::roundToInt (0.8f * (float) frameSide),
+                                           juce::roundToInt (0.94f * (float) frameSide));
+        int stray = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (! window.contains (x, y % frameSide) && image.getPixelAt (x, y).getAlpha() > 0)
+                    ++stray;
+        return stray;
+    };
+    for (const auto& name : assetNames)
+        if (name.startsWith ("knob_"))
+        {
+            const auto image = loadSharedImage (name);
+            ASSERT_TRUE (image.isValid()) << name;
+            EXPECT_EQ (strayPixels (image, image.getWidth()), 0) << name;
+        }
+}

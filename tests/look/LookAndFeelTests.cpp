@@ -214,14 +214,20 @@ TEST (Sliders, VerticalSliderIsTheFaderAndOthersAreNot)
     });
     EXPECT_TRUE (looktest::samePixels (painted, direct));
 
-    const auto horizontal = looktest::render (200, 40, [&] (juce::Graphics& g) {
-        juce::Slider h (juce::Slider::LinearHorizontal, juce::Slider::NoTextBox);
-        lf.drawLinearSlider (g, 0, 0, 200, 40, 100.0f, 0.0f, 200.0f, juce::Slider::LinearHorizontal, h);
-    });
-    for (int y = 0; y < 40; ++y)
-        for (int x = 0; x < 200; ++x)
-        {
-            const auto c = horizontal.getPixelAt (x, y);
-            ASSERT_FALSE (c.getAlpha() > 200 && c.getRed() > 200 && c.getGreen() < 80) << x << "," << y;
-        }
+    // Every other style is the base look and feel's drawing, pixel for pixel (the base asks
+    // the look and feel for its thumb radius, so the reference answers 9 too).
+    juce::Slider h (juce::Slider::LinearHorizontal, juce::Slider::NoTextBox);
+    h.setColour (juce::Slider::rotarySliderFillColourId, juce::Colour (0xff3ee07a));
+    struct BaseDrawing final : juce::LookAndFeel_V4
+    {
+        int getSliderThumbRadius (juce::Slider&) override { return 9; }
+    } base;
+    auto horizontal = [&] (juce::LookAndFeel_V4& drawer) {
+        return looktest::render (200, 40, [&] (juce::Graphics& g) {
+            drawer.drawLinearSlider (g, 0, 0, 200, 40, 100.0f, 0.0f, 200.0f, juce::Slider::LinearHorizontal, h);
+        });
+    };
+    const auto ours = horizontal (lf);
+    EXPECT_TRUE (looktest::samePixels (ours, horizontal (base)));
+    EXPECT_FALSE (looktest::samePixels (ours, looktest::render (200, 40, [] (juce::Graphics&) {})));
 }

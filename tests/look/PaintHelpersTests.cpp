@@ -105,6 +105,16 @@ TEST (Fader, CapSitsOnTheTrackEndsAndFillFollows)
     EXPECT_FALSE (isCapRed (atMin.getPixelAt (cx - 10, trackTop + 4)));
     EXPECT_TRUE (isCapRed (atMax.getPixelAt (cx - 10, trackTop + 4)));
     EXPECT_FALSE (isCapRed (atMax.getPixelAt (cx - 10, trackBottom + 4)));
+    // The pill's solid red body ends just above its outline, 9 below the end it is centred on
+    // (its paler halo and the chrome base show further down).
+    auto lowestBodyRow = [] (const juce::Image& image, int column) {
+        for (int y = image.getHeight() - 1; y >= 0; --y)
+            if (const auto c = image.getPixelAt (column, y); c.getRed() > 190 && c.getGreen() < 90 && c.getBlue() < 110)
+                return y;
+        return -1;
+    };
+    EXPECT_NEAR (lowestBodyRow (atMin, cx), trackBottom + 7, 1);
+    EXPECT_NEAR (lowestBodyRow (atMax, cx), trackTop + 7, 1);
 
     // Fill: empty at the minimum, the whole track at the maximum (probed mid-track).
     const auto midEmpty = atMin.getPixelAt (cx, 130), midFull = atMax.getPixelAt (cx, 130);
