@@ -15,7 +15,8 @@ constexpr double dbToLinear = 0.11512925464970228420; // ln(10) / 20
 void Idrovane::prepare (double newSampleRate, int /*blockSize*/)
 {
     readParameters();
-    sampleRate = newSampleRate;
+    // A host that reports no usable rate still gets finite time constants.
+    sampleRate = newSampleRate > 0.0 && std::isfinite (newSampleRate) ? newSampleRate : 48000.0;
     fastEnv.reset();
     slowEnv.reset();
     levelEnv.reset();

@@ -16,7 +16,8 @@ bool isFinite (double v) noexcept { return std::isfinite (v); }
 void Moravin::prepare (double newSampleRate, int /*blockSize*/)
 {
     readParameters();
-    sampleRate = newSampleRate;
+    // A host that reports no usable rate still gets finite time constants.
+    sampleRate = newSampleRate > 0.0 && std::isfinite (newSampleRate) ? newSampleRate : 48000.0;
     dt = 1.0 / sampleRate;
     envelope = 0.0;
     memoryState = 0.0;
