@@ -40,19 +40,23 @@ void ScopeDisplay::paint (juce::Graphics& g)
     text (g, "L", { 20.0f, t - 7.0f, 20.0f, 14.0f }, juce::Justification::centred, 11.0f);
     text (g, "R", { 20.0f + d, t - 7.0f, 20.0f, 14.0f }, juce::Justification::centred, 11.0f);
 
+    const auto s = 0.45f * d;
+
     // The newest samples, oldest first; the audio thread may be writing meanwhile.
+    // A sample beyond this limit puts its dot farther from the centre than the screen is wide
+    // or high, whatever the other channel holds, so limiting it moves no visible dot; it keeps
+    // the sums finite.
+    const auto limit = (juce::jmax (W, H) + 4.0f) / (s * 0.7071f) + 1.0f;
     constexpr int ringSize = MaveloProcessor::scopeSize;
     const int w = processor.scopeWrite.load (std::memory_order_relaxed);
     float left[numDots], right[numDots];
     for (int k = 0; k < numDots; ++k)
     {
         const int index = (((w - numDots + k) % ringSize) + ringSize) % ringSize;
-        // Anything beyond +-8 lies far off the screen already; the limit keeps the sums finite.
-        left[k] = juce::jlimit (-8.0f, 8.0f, scopeSampleL (index));
-        right[k] = juce::jlimit (-8.0f, 8.0f, scopeSampleR (index));
+        left[k] = juce::jlimit (-limit, limit, scopeSampleL (index));
+        right[k] = juce::jlimit (-limit, limit, scopeSampleR (index));
     }
 
-    const auto s = 0.45f * d;
     const auto p2 = paletteColour (2);
     const auto p3 = paletteColour (3);
     for (int i = 0; i < numDots; ++i)

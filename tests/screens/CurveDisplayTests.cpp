@@ -38,6 +38,20 @@ std::vector<const RecordedFill*> pathsOf (const RecordingContext& rec, juce::Col
     return result;
 }
 
+// The analyser's fill: the one path filled with the gradient from P2 a=0x8c.
+const RecordedFill* analyserFill (const RecordingContext& rec)
+{
+    const RecordedFill* found = nullptr;
+    for (auto& f : rec.fills())
+        if (f.kind == RecordedFill::Kind::path && f.fill.isGradient()
+            && f.fill.gradient->getColour (0) == juce::Colour (testColours[2]).withAlpha ((juce::uint8) 0x8c))
+        {
+            EXPECT_EQ (found, nullptr) << "more than one analyser fill";
+            found = &f;
+        }
+    return found;
+}
+
 std::vector<juce::Rectangle<float>> rectanglesOf (const RecordingContext& rec, juce::Colour colour)
 {
     std::vector<juce::Rectangle<float>> result;
@@ -54,6 +68,10 @@ TEST (CurveDisplay, FullScaleSineReadsInItsBandAndSilenceFallsByTheDecay)
     for (auto b : rig.screen->bandDb)
         ASSERT_EQ (b, -120.0f);
 
+    auto* fill = analyserFill (rig.record()); // bands below -96 dB: the fill lies on the plot bottom
+    ASSERT_NE (fill, nullptr);
+    EXPECT_EQ (fill->bounds, juce::Rectangle<float> (10, yB, pw, 0));
+
     rig.pushSine (1000.0, 48000.0);
     rig.screen->tick();
     const auto& bands = rig.screen->bandDb;
@@ -62,6 +80,14 @@ TEST (CurveDisplay, FullScaleSineReadsInItsBandAndSilenceFallsByTheDecay)
     EXPECT_LT (bands[(size_t) b1k], 0.1f);
     EXPECT_FLOAT_EQ (bands[(size_t) bandOf (100.0)], -121.2f); // far bands only decay
     EXPECT_FLOAT_EQ (bands[(size_t) bandOf (10000.0)], -121.2f);
+
+    // Drawn: the fill peaks at the 1 kHz band, near the plot's 0 dB top.
+    fill = analyserFill (rig.record());
+    ASSERT_NE (fill, nullptr);
+    const float peak = *std::max_element (bands.begin(), bands.end());
+    EXPECT_EQ (peak, bands[(size_t) b1k]);
+    EXPECT_NEAR (fill->bounds.getY(), yB - (peak + 96.0f) / 96.0f * 200.0f, 1e-3f);
+    EXPECT_TRUE (fill->path.contains (10.0f + (float) b1k * pw / 160.0f, fill->bounds.getY() + 4.0f));
 
     // A quieter sine does not pull the band down faster than the decay.
     rig.pushSine (1000.0, 48000.0, 0.01f);
@@ -258,13 +284,31 @@ TEST (CurveDisplay, GridAnchorsAndMeterChips)
         EXPECT_EQ (t->colour, juce::Colour (0x59ffffff));
     }
 
+    auto gridLines = rectanglesOf (rec, juce::Colour (0x14ffffff));
+    ASSERT_EQ (gridLines.size(), 8u);
+    for (size_t i = 0; i < 8; ++i)
+        EXPECT_EQ (gridLines[i], juce::Rectangle<float> (std::trunc (xOf (grid[i].first)), 16, 1, 200)) << grid[i].second;
+
+    // Level lines at +-24 and +-12 dB of the response scale, brighter at 0 dB.
+    const auto faint = rectanglesOf (rec, juce::Colour (0x0fffffff)), zero = rectanglesOf (rec, juce::Colour (0x29ffffff));
+    ASSERT_EQ (faint.size(), 4u);
+    ASSERT_EQ (zero.size(), 1u);
+    const float levels[] = { 24, 12, -12, -24 };
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ (faint[i], juce::Rectangle<float> (10, std::trunc (yc + levels[i] * half / 27.0f), pw, 1)) << levels[i];
+    EXPECT_EQ (zero[0], juce::Rectangle<float> (10, yc, pw, 1));
+
     const std::pair<double, const char*> anchors[] = { { 396, "3" }, { 639, "6" }, { 963, "9" } };
-    for (auto [f, label] : anchors)
+    const auto anchorLines = rectanglesOf (rec, juce::Colour (0x40ffd400));
+    ASSERT_EQ (anchorLines.size(), 3u);
+    for (size_t i = 0; i < 3; ++i)
     {
+        auto [f, label] = anchors[i];
         auto* t = rec.findText (label);
         ASSERT_NE (t, nullptr) << label;
         EXPECT_NEAR (t->box.getCentreX(), xOf (f), 1.0f) << label;
         EXPECT_EQ (t->colour, juce::Colour (anchorYellow));
+        EXPECT_EQ (anchorLines[i], juce::Rectangle<float> (std::trunc (xOf (f)), 16, 1, 200)) << label;
     }
 
     // Chips 118 wide from x = 28; unusable values read as 0.

@@ -81,6 +81,32 @@ TEST (ScopeDisplay, UnwrittenAndNonFiniteSamplesSitAtTheCentre)
     }
 }
 
+TEST (ScopeDisplay, LoudSamplesLandWhereTheyFallOrOffTheScreen)
+{
+    // 1000 x 200: side d = 160, centre (110, 100), dot scale 72; the readout leaves room on the right.
+    ScreenRig<ScopeDisplay> rig (makeScreenSpec (DisplayKind::scope), 1000, 200);
+    const std::pair<float, float> samples[] = { { -3.0f, 3.0f }, { -9.0f, 9.0f }, { 3e38f, -3e38f }, { 9.0f, 9.0f } };
+    rig.processor->pushSamples (1024, [&] (int k) { return samples[k % 4]; });
+
+    auto d = dots (rig.record());
+    ASSERT_EQ (d.size(), 1024u);
+    const juce::Rectangle<float> screen (0, 0, 1000, 200);
+    for (int i = 0; i < 1024; ++i)
+    {
+        auto bounds = d[(size_t) i]->bounds;
+        ASSERT_TRUE (finiteRect (bounds)) << i;
+        if (i % 4 == 0) // 3 units to the right: on the screen, where the samples put it
+        {
+            ASSERT_NEAR (bounds.getX(), 110.0f + 72.0f * 0.7071f * 6.0f, 1e-3f) << i;
+            ASSERT_NEAR (bounds.getY(), 100.0f, 1e-3f) << i;
+        }
+        else // 9 units and more: beyond the screen's edge, not drawn short of it
+        {
+            ASSERT_FALSE (bounds.intersects (screen)) << i << " " << bounds.toString();
+        }
+    }
+}
+
 TEST (ScopeDisplay, RenderedDotsLieOnTheMonoAxis)
 {
     ScreenRig<ScopeDisplay> silent (makeScreenSpec (DisplayKind::scope));
