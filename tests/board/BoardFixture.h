@@ -1,6 +1,6 @@
 #pragma once
-// A small product for the board suites: three groups laid out as in the board's worked
-// placement example (four knobs; two knobs and a choice; a knob and an "Output" fader).
+// A small product for the board suites: three groups (four knobs; two knobs and a choice; a
+// knob and an "Output" fader) on a 980 x 650 board whose every rectangle the suites know.
 
 #include <array>
 

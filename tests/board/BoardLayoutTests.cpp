@@ -53,7 +53,7 @@ TEST (BoardLayout, RowsAreTheFewestThatFit1280)
     // narrowest that does not.
     struct Case { std::vector<int> knobs, faders; int rows, width; std::vector<int> columns; };
     const Case cases[] = {
-        { { 4, 3, 1 }, { 0, 0, 1 }, 1, 708, { 4, 3, 1 } },  // the worked example
+        { { 4, 3, 1 }, { 0, 0, 1 }, 1, 708, { 4, 3, 1 } },  // the example board
         { { 3 }, { 17 }, 1, 1278, { 3 } },
         { { 4 }, { 16 }, 2, 1148, { 2 } },                   // 1288 at one row
         { { 34 }, { 0 }, 2, 1238, { 17 } },
@@ -102,7 +102,7 @@ TEST (BoardLayout, BoardSizeFollowsRows)
     }
 }
 
-TEST (BoardPlacement, WorkedExampleIsExact)
+TEST (BoardPlacement, ExampleBoardIsPlacedExactly)
 {
     const auto& spec = exampleSpec();
     const auto L = computeBoardLayout (spec);

@@ -2,6 +2,7 @@
 // behaviour, click sparkles, meters and the painted texts.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 
 #include "BoardFixture.h"
@@ -500,33 +501,46 @@ TEST_F (BoardTest, PaintShowsTitleTextsAndTheScanStatus)
 
 TEST_F (BoardTest, BadgeAndPaletteRingNeedRoom)
 {
-    const auto imagesAndCandy = [] (const PluginSpec& s)
+    struct TitleStrip { int images = 0; float badgeX = 0.0f, sparkleX = 0.0f; size_t candy = 0; };
+    const auto titleStrip = [] (const PluginSpec& s)
     {
         ExampleProcessor p (s);
         MaveloBoard b (p);
         RecordingContext rec;
         rec.record (b);
-        int images = 0; // in the title strip (the knobs below draw images too)
+        TitleStrip t; // images in the title strip (the knobs below draw images too)
         for (const auto& f : rec.fills())
-            images += f.kind == RecordedFill::Kind::image && f.bounds.getBottom() < 90.0f ? 1 : 0;
-        return std::pair<int, size_t> (images, rec.fillsOfColour (juce::Colour (candyPalette[2])).size());
+        {
+            if (f.kind == RecordedFill::Kind::image && f.bounds.getBottom() < 90.0f)
+            {
+                ++t.images;
+                t.badgeX = f.bounds.getX();
+            }
+            // The title's sparkle: white, size 8, centred at y 18.
+            if (f.isColour() && f.colour() == juce::Colours::white && f.bounds.getY() == 10.0f
+                && f.bounds.getHeight() == 16.0f && f.bounds.getX() < 560.0f)
+                t.sparkleX = f.bounds.getX();
+        }
+        t.candy = rec.fillsOfColour (juce::Colour (candyPalette[2])).size();
+        return t;
     };
 
     static const PluginSpec plain = makeExampleSpec (0, "SAMPLO", false);
     static const PluginSpec ringed = makeExampleSpec (0, "SAMPLO", true);
     static const PluginSpec longName = makeExampleSpec (0, "SAMPLOSAMPLOSAMPLOSAMPLO", false);
 
-    const auto [plainImages, plainCandy] = imagesAndCandy (plain);
-    const auto [ringImages, ringCandy] = imagesAndCandy (ringed);
-    const auto [longImages, longCandy] = imagesAndCandy (longName);
-    EXPECT_EQ (plainCandy, 0u);
-    EXPECT_GE (ringCandy, 1u);
+    const auto plainStrip = titleStrip (plain), ringStrip = titleStrip (ringed), longStrip = titleStrip (longName);
+    EXPECT_EQ (plainStrip.candy, 0u);
+    EXPECT_GE (ringStrip.candy, 1u);
+    EXPECT_GT (plainStrip.sparkleX, 0.0f);
+    EXPECT_FLOAT_EQ (ringStrip.sparkleX - plainStrip.sparkleX, 52.0f) << "the ring pushes the title sparkle right";
     if (loadSharedImage ("mavelo_badge_128.png").isValid())
     {
-        EXPECT_EQ (plainImages, 1);
-        EXPECT_EQ (ringImages, 1);
+        EXPECT_EQ (plainStrip.images, 1);
+        EXPECT_EQ (ringStrip.images, 1);
+        EXPECT_FLOAT_EQ (ringStrip.badgeX - plainStrip.badgeX, 60.0f) << "and the badge beyond it";
     }
-    EXPECT_EQ (longImages, 0) << "a title that leaves no room drops the badge";
+    EXPECT_EQ (longStrip.images, 0) << "a title that leaves no room drops the badge";
 }
 
 TEST_F (BoardTest, DecorationsAreFixedPerProductName)
@@ -571,5 +585,52 @@ TEST_F (BoardTest, DecorationsAreFixedPerProductName)
     const auto sameSeed = firstDifference (a, fills (twinSpec));
     const auto otherSeed = firstDifference (a, fills (otherSpec));
     EXPECT_LT (otherSeed, sameSeed) << "a different name scatters the decorations differently";
+}
+
+TEST_F (BoardTest, BubblesSitWhereTheNameSeedPutsThem)
+{
+    // The generator is seeded with 17 + 7919 x the low byte of the name's hash; a name whose
+    // low byte is 0 uses 17. Each bubble's body is a gradient-filled disc of its radius.
+    const auto bubblesFound = [] (const PluginSpec& s, juce::int64 seed)
+    {
+        ExampleProcessor p (s);
+        MaveloBoard b (p);
+        RecordingContext rec;
+        rec.record (b);
+        juce::Random random (seed);
+        const auto W = (float) b.getWidth(), H = (float) b.getHeight();
+        int found = 0;
+        for (int i = 0; i < 14; ++i)
+        {
+            const float x = random.nextFloat() * W, y = random.nextFloat() * H, r = random.nextFloat() * 14.0f + 4.0f;
+            const juce::Rectangle<float> disc (x - r, y - r, 2.0f * r, 2.0f * r);
+            for (const auto& f : rec.fills())
+                if (f.fill.isGradient() && f.bounds.getCentre().getDistanceFrom (disc.getCentre()) < 0.01f
+                    && std::abs (f.bounds.getWidth() - disc.getWidth()) < 0.01f)
+                {
+                    ++found;
+                    break;
+                }
+        }
+        return found;
+    };
+
+    juce::String zeroByte;
+    for (char c1 = 'A'; c1 <= 'Z' && zeroByte.isEmpty(); ++c1)
+        for (char c2 = 'A'; c2 <= 'Z' && zeroByte.isEmpty(); ++c2)
+            for (char c3 = 'A'; c3 <= 'Z' && zeroByte.isEmpty(); ++c3)
+            {
+                const auto candidate = juce::String ("SAMPLO") + c1 + c2 + c3;
+                if ((candidate.hashCode() & 0xff) == 0)
+                    zeroByte = candidate;
+            }
+    ASSERT_TRUE (zeroByte.isNotEmpty());
+    static const PluginSpec zeroSpec = makeExampleSpec (0, zeroByte);
+
+    const auto lowByte = exampleSpec().name.hashCode() & 0xff;
+    ASSERT_NE (lowByte, 0);
+    EXPECT_EQ (bubblesFound (exampleSpec(), 17 + 7919 * lowByte), 14);
+    EXPECT_EQ (bubblesFound (zeroSpec, 17), 14) << zeroByte;
+    EXPECT_LT (bubblesFound (exampleSpec(), lowByte), 14) << "the low byte alone is not the seed";
 }
 } // namespace mavelo::test
