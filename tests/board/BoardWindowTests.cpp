@@ -165,6 +165,8 @@ TEST (BoardWindow, ClicksThroughThePeerSelectAProgramAndStartAScan)
     EXPECT_TRUE (board->presetButtons[4]->getToggleState()) << "lit by the board's timer";
 
     clickOn (board->sprinkleButton);
+    for (int i = 0; i < 100 && board->sprinkleButton.getButtonText() != "PRESS PLAY"; ++i)
+        pumpMessages (20);
     EXPECT_EQ (processor.scanState.load(), 1);
     EXPECT_TRUE (processor.isTimerRunning());
     EXPECT_EQ (board->sprinkleButton.getButtonText(), "PRESS PLAY");
