@@ -90,18 +90,13 @@ double peakOf (const double* x, int n) noexcept
     return m;
 }
 
-// Host samples into the work buffer. Non-finite input would leave the product's filters
-// non-finite until the next prepare; so would a double beyond the float range, whose square
-// already overflows. Both arrive as 0, as a float host could send neither.
+// Host samples into the work buffer; non-finite input would leave the product's filters
+// non-finite until the next prepare, so it arrives as 0. Finite samples arrive unchanged.
 template <typename Sample>
 void copyIn (double* dest, const Sample* src, int n) noexcept
 {
-    constexpr double largest = (double) std::numeric_limits<float>::max();
     for (int i = 0; i < n; ++i)
-    {
-        const double v = (double) src[i];
-        dest[i] = std::abs (v) <= largest ? v : 0.0;
-    }
+        dest[i] = finiteOrZero ((double) src[i]);
 }
 
 // Tested after narrowing, so a finite double too large for a float host buffer is caught too.

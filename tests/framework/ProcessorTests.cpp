@@ -312,17 +312,20 @@ TEST (Frame, NonFiniteSamplesNeverPassEitherWay)
         EXPECT_EQ (p.outPeak[0].load(), 0.25f);
     }
 
-    // A double host buffer: input beyond the float range arrives as 0 (its square would
-    // overflow the product's filters); output carries large finite values but never NaN.
+    // A double host buffer is copied unchanged both ways, however large its finite samples;
+    // only NaN and infinities are scrubbed.
     p.emit = TestProduct::Emit::nothing;
     auto big = constant<double> (2, 64, 0.25);
     big.setSample (0, 7, 1.0e300);
     big.setSample (1, 8, -1.0e39);
-    big.setSample (1, 9, 3.0e38);
+    big.setSample (1, 9, (double) qnan);
+    p.clearCalls();
     run (p, big);
-    EXPECT_EQ (big.getSample (0, 7), 0.0);
-    EXPECT_EQ (big.getSample (1, 8), 0.0);
-    EXPECT_EQ (big.getSample (1, 9), 3.0e38) << "within the float range it passes";
+    ASSERT_EQ (p.numCalls, 1);
+    EXPECT_TRUE (p.calls[0].inputFinite);
+    EXPECT_EQ (big.getSample (0, 7), 1.0e300);
+    EXPECT_EQ (big.getSample (1, 8), -1.0e39);
+    EXPECT_EQ (big.getSample (1, 9), 0.0);
 
     p.emit = TestProduct::Emit::huge;
     auto d = constant<double> (2, 64, 0.25);

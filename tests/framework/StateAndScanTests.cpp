@@ -250,15 +250,15 @@ TEST (State, ProgramAttributeAndRootName)
     {
         TestProduct p;
         p.setCurrentProgram (5);
+        setValue (p, "freq", 500.0f);
         restore (p, chunkOf (c.xml));
         EXPECT_EQ (p.getCurrentProgram(), c.program) << c.xml;
         EXPECT_NEAR (p.value ("gain"), c.accepted ? 4.5f : 0.0f, 1e-4f) << c.xml;
         EXPECT_EQ (p.value ("mode"), c.accepted ? 1.0f : 0.0f) << c.xml;
+        EXPECT_NEAR (p.value ("freq"), c.accepted ? 1000.0f : 500.0f, 0.01f)
+            << "an accepted chunk brings unlisted parameters back at their default: " << c.xml;
         if (c.accepted)
-        {
             EXPECT_EQ (p.apvts.state.getType().toString(), "MAVELO");
-            EXPECT_NEAR (p.value ("freq"), 1000.0f, 0.01f) << "unlisted parameters come back at their default";
-        }
     }
 }
 
