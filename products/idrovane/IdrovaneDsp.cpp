@@ -1,4 +1,5 @@
 #include "Idrovane.h"
+#include "IdrovaneVectorMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +10,6 @@ namespace mavelo
 namespace
 {
 constexpr int gainChunk = 256; // gains of one pass of the detector, kept on the stack
-constexpr double dbToLinear = 0.11512925464970228420; // ln(10) / 20
 } // namespace
 
 void Idrovane::prepare (double newSampleRate, int /*blockSize*/)
@@ -43,8 +43,6 @@ void Idrovane::process (double** channels, int numChannels, int numSamples)
     const double smoothing = std::exp (-1.0 / (0.002 * fs));
     const double liftScale = energyPercent / 100.0 * 0.6;
     const bool lifting = liftScale > 0.0;
-    const double gateLinear = std::pow (10.0, gateDb / 20.0);
-    const double kneeStartLinear = std::pow (10.0, (threshold - 3.0) / 20.0);
     const int nc = std::clamp (numChannels, 1, 2);
 
     double compressionMax = 0.0, gateMax = 0.0, liftMax = 0.0;
@@ -56,37 +54,30 @@ void Idrovane::process (double** channels, int numChannels, int numSamples)
 
         // One gain per sample for all channels, in passes: the followers and the smoother are
         // cheap recurrences, while the logarithms and exponentials between them depend on
-        // nothing but their own sample and so can overlap.
+        // nothing but their own sample and run vectorised.
         EnvelopeFollower level = levelEnv, fast = fastEnv, slow = slowEnv;
         const double* in0 = channels[0] + start;
         const double* in1 = channels[nc - 1] + start;
-        double lead[gainChunk]; // fast over slow envelope, 1 when the fast one does not lead
+        double levelLinear[gainChunk], leadLinear[gainChunk], levelDb[gainChunk], leadDb[gainChunk];
         for (int i = 0; i < len; ++i)
         {
             const double p = std::max (std::abs (in0[i]), std::abs (in1[i]));
-            gains[i] = std::max (level.process (p), 1e-12);
+            levelLinear[i] = std::max (level.process (p), 1e-12);
             const double fastEnvelope = std::max (fast.process (p), 1e-12);
             const double slowEnvelope = std::max (slow.process (p), 1e-12);
-            lead[i] = lifting && fastEnvelope > slowEnvelope ? fastEnvelope / slowEnvelope : 1.0;
+            leadLinear[i] = fastEnvelope / slowEnvelope; // how far the transient envelope leads
         }
         levelEnv = level;
         fastEnv = fast;
         slowEnv = slow;
+        idrovanemath::linearToDb (levelLinear, levelDb, len);
+        idrovanemath::linearToDb (leadLinear, leadDb, len);
 
         for (int i = 0; i < len; ++i)
         {
-            const double levelEnvelope = gains[i];
-            const double lift = lead[i] > 1.0 ? std::min (9.0, 20.0 * std::log10 (lead[i]) * liftScale) : 0.0;
-
-            // The level in dB is needed only while the gate closes or the compressor is in or
-            // above its knee; both are continuous there, so the linear tests change nothing.
-            double gateGain = 0.0, compGain = 0.0;
-            if (levelEnvelope < gateLinear || lift > 0.0 || levelEnvelope > kneeStartLinear)
-            {
-                const double levelDb = 20.0 * std::log10 (levelEnvelope);
-                gateGain = gateDb > levelDb ? std::max (2.0 * (levelDb - gateDb), -40.0) : 0.0;
-                compGain = kneeGainDb (levelDb + lift - threshold, slope);
-            }
+            const double lift = lifting ? std::min (9.0, std::max (0.0, leadDb[i]) * liftScale) : 0.0;
+            const double gateGain = gateDb > levelDb[i] ? std::max (2.0 * (levelDb[i] - gateDb), -40.0) : 0.0;
+            const double compGain = kneeGainDb (levelDb[i] + lift - threshold, slope);
             gains[i] = gateGain + lift + compGain; // the target gain in dB
 
             compressionMax = std::max (compressionMax, -compGain);
@@ -98,12 +89,11 @@ void Idrovane::process (double** channels, int numChannels, int numSamples)
         for (int i = 0; i < len; ++i)
         {
             smoothed = gains[i] + (smoothed - gains[i]) * smoothing;
-            gains[i] = smoothed;
+            levelLinear[i] = smoothed; // reused: the smoothed gain in dB
         }
         smoothedGainDb = smoothed;
 
-        for (int i = 0; i < len; ++i)
-            gains[i] = std::exp (gains[i] * dbToLinear) * inputScale;
+        idrovanemath::dbToLinear (levelLinear, gains, len, inputScale);
 
         // The soft ceiling of each channel; both channels in one loop so that their shaper steps overlap.
         AdaaShaper shaper0 = ceilingShaper[0], shaper1 = ceilingShaper[1];
