@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 using mavelo::Hollisar;
 namespace measure = mavelo::measure;
@@ -79,15 +80,15 @@ double maxDifference (const juce::AudioBuffer<double>& a, const juce::AudioBuffe
 }
 } // namespace
 
-TEST (HollisarSpec, DescriptionAndSharing)
+TEST (HollisarDescription, FieldsAndOneSharedCopy)
 {
     const auto& s = Hollisar::makeSpec();
     EXPECT_EQ (s.name, "HOLLISAR");
     EXPECT_EQ (s.slug, "hollisar");
     EXPECT_EQ (s.kind, "six-band equaliser");
     EXPECT_EQ (s.tagline, "juicy bells on the 3-6-9 grid");
-    EXPECT_EQ (s.colours[0], 0xFFFF4F7Bu);
-    EXPECT_EQ (s.colours[5], 0xFF2A0D18u);
+    const std::array<std::uint32_t, 6> colours { 0xFFFF4F7Bu, 0xFF3ED16Bu, 0xFF1B1030u, 0xFF1A7A34u, 0xFF1B1030u, 0xFF2A0D18u };
+    EXPECT_EQ (s.colours, colours);
     EXPECT_EQ (s.displayKind, 0);
     EXPECT_EQ (s.groups.joinIntoString ("|"), "Low Shelf|Bell 2|Bell 3|Bell 4|Bell 5|High Shelf|Global");
     EXPECT_TRUE (s.numberedMarkers);
@@ -116,7 +117,7 @@ TEST (HollisarSpec, DescriptionAndSharing)
     EXPECT_EQ (b->getParameters().size(), 20);
 }
 
-TEST (HollisarSpec, ProgramSevenClampsQ4AndProgramsFallBackToDefaults)
+TEST (HollisarDescription, ProgramSevenClampsQ4AndProgramsFallBackToDefaults)
 {
     Hollisar h;
     h.setCurrentProgram (1);
@@ -205,8 +206,9 @@ TEST (HollisarDsp, NeutralIsBitTransparentInBothPrecisions)
             f.setSample (c, i, (float) input.getSample (c, i));
     fIn.makeCopyOf (f);
     runStereo (*h, f, 512);
-    for (int i = 0; i < 5000; ++i)
-        ASSERT_EQ (f.getSample (1, i), fIn.getSample (1, i));
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 5000; ++i)
+            ASSERT_EQ (f.getSample (c, i), fIn.getSample (c, i));
 }
 
 TEST (HollisarDsp, FloatAndDoubleBuffersAgree)
@@ -279,8 +281,14 @@ TEST (HollisarDsp, MonoChunkUsesOnlyTheFirstChannel)
         EXPECT_TRUE (s.s1 == 0.0 && s.s2 == 0.0);
     for (double v : right)
         ASSERT_EQ (v, 0.0);
-    h->process (channels, 0, 256); // no channels: nothing happens
+
+    // No channels or no samples: nothing is touched.
+    const auto leftBefore = left;
+    const double state = h->sections[0][1].s1;
+    h->process (channels, 0, 256);
     h->process (channels, 2, 0);
+    EXPECT_EQ (left, leftBefore);
+    EXPECT_EQ (h->sections[0][1].s1, state);
 }
 
 TEST (HollisarDsp, HostBlocksLongerThanThePreparedMaximum)
@@ -299,27 +307,136 @@ TEST (HollisarDsp, HostBlocksLongerThanThePreparedMaximum)
 
 TEST (HollisarDsp, RecoversFromAnOverflowingInput)
 {
+    // The processing frame never passes such samples on; the hook itself still recovers.
     auto h = prepared();
-    for (int b = 1; b <= 6; ++b)
-        set (*h, "g" + juce::String (b), 18);
-    auto input = stereoOf (measure::sine (1000.0, 48000.0, 512 * 6, 0.25));
     auto reference = prepared();
-    for (int b = 1; b <= 6; ++b)
-        set (*reference, "g" + juce::String (b), 18);
-    auto refOut = input;
-    runStereo (*reference, refOut, 512);
-
-    auto out = input;
+    for (auto* p : { h.get(), reference.get() })
+        for (int b = 1; b <= 6; ++b)
+            set (*p, "g" + juce::String (b), 18);
+    const int n = 512 * 6;
+    const auto sine = measure::sine (1000.0, 48000.0, n, 0.25);
+    std::vector<double> left = sine, right = sine, refLeft = sine, refRight = sine;
     for (int i = 0; i < 512; ++i)
-        out.setSample (0, i, i % 2 ? 1.0e308 : -1.0e308); // finite, but overflows in the filters
-    runStereo (*h, out, 512);
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < out.getNumSamples(); ++i)
-            ASSERT_TRUE (std::isfinite (out.getSample (c, i)));
-    // A few blocks later the left channel sounds as if nothing had happened.
-    const int from = 512 * 4;
+        left[(size_t) i] = i % 2 ? 1.0e308 : -1.0e308; // finite, but overflows in the filters
+    for (int pos = 0; pos < n; pos += 512)
+    {
+        double* channels[2] = { left.data() + pos, right.data() + pos };
+        double* refChannels[2] = { refLeft.data() + pos, refRight.data() + pos };
+        h->process (channels, 2, 512);
+        reference->process (refChannels, 2, 512);
+        for (auto& s : h->sections[0])
+            ASSERT_TRUE (std::isfinite (s.s1) && std::isfinite (s.s2)) << "after the chunk at " << pos;
+    }
+    EXPECT_EQ (right, refRight) << "the other channel is untouched";
+    // A few chunks later the left channel sounds as if nothing had happened.
     double d = 0.0;
-    for (int i = from; i < out.getNumSamples(); ++i)
-        d = std::max (d, std::abs (out.getSample (0, i) - refOut.getSample (0, i)));
+    for (int i = 512 * 4; i < n; ++i)
+    {
+        ASSERT_TRUE (std::isfinite (left[(size_t) i]));
+        d = std::max (d, std::abs (left[(size_t) i] - refLeft[(size_t) i]));
+    }
     EXPECT_LT (d, 1.0e-3);
+}
+
+namespace
+{
+// The equaliser written out plainly: every chunk reads the live parameters and designs every
+// section afresh, then runs low cut (when on), the bands not at 0 dB, the output gain.
+struct PlainEqualiser
+{
+    mavelo::Biquad sections[2][8];
+    double fs = 48000.0;
+
+    void prepare (double rate)
+    {
+        fs = rate;
+        for (auto& channel : sections)
+            for (auto& s : channel)
+                s.reset();
+    }
+
+    void process (const Hollisar& h, double** x, int numChannels, int n)
+    {
+        auto raw = [&] (int i) { return (double) h.rawValues[(size_t) i]->load(); };
+        for (int b = 0; b < 6; ++b)
+        {
+            const double f = mavelo::designFrequency (raw (3 * b), fs), g = raw (3 * b + 1), q = raw (3 * b + 2);
+            const auto c = b == 0 ? mavelo::lowShelf (f, q, g, fs)
+                         : b == 5 ? mavelo::highShelf (f, q, g, fs) : mavelo::peaking (f, q, g, fs);
+            sections[0][b].setCoefficients (c);
+            sections[1][b].setCoefficients (c);
+        }
+        const double lowCut = raw (18);
+        const auto cut = mavelo::highPass (mavelo::designFrequency (std::max (10.0, lowCut), fs), mavelo::butterworthQ, fs);
+        for (auto& channel : sections)
+        {
+            channel[6].setCoefficients (cut);
+            channel[7].setCoefficients (cut);
+        }
+        const double gain = std::pow (10.0, 0.05 * raw (19));
+        for (int c = 0; c < numChannels; ++c)
+            for (int i = 0; i < n; ++i)
+            {
+                double v = x[c][i];
+                if (lowCut > 10.5)
+                    v = sections[c][7].process (sections[c][6].process (v));
+                for (int b = 0; b < 6; ++b)
+                    if (raw (3 * b + 1) != 0.0)
+                        v = sections[c][b].process (v);
+                x[c][i] = v * gain;
+            }
+    }
+};
+} // namespace
+
+TEST (HollisarDsp, AutomationSoundsAsIfEveryChunkWereDesignedAfresh)
+{
+    // The processor keeps its designs while the settings stand still; that must be inaudible.
+    struct Step
+    {
+        std::vector<std::pair<const char*, float>> settings;
+        int length, channels;
+        double prepareAt; // 0: no prepare before this chunk
+    };
+    const std::vector<Step> steps {
+        { { { "g1", 3 }, { "g2", -4 }, { "q2", 2 }, { "g3", 5 }, { "g4", -3 }, { "q4", 6 }, { "g5", 2 }, { "g6", -2 }, { "hp", 40 }, { "out", -1.5f } }, 300, 2, 0 },
+        { {}, 512, 2, 0 },
+        { {}, 17, 2, 0 },
+        { { { "g3", 0 } }, 200, 2, 0 },
+        { { { "f2", 700 } }, 333, 2, 0 },
+        { { { "g3", 5 }, { "hp", 10 } }, 400, 2, 0 },
+        { { { "hp", 80 }, { "q6", 3 } }, 512, 1, 0 },
+        { {}, 128, 2, 0 },
+        { { { "out", 0 }, { "g1", 0 } }, 100, 2, 0 },
+        { { { "f5", 20000 }, { "g5", 6 } }, 512, 2, 32000.0 }, // above 0.49 fs after the rate change
+        { {}, 256, 2, 0 },
+        { { { "f5", 3000 } }, 256, 2, 32000.0 },
+        { {}, 512, 2, 96000.0 },
+    };
+    auto h = prepared();
+    PlainEqualiser plain;
+    int total = 0;
+    for (auto& s : steps)
+        total += s.length;
+    std::vector<double> left = measure::noise (total, 0.5, 31), right = measure::noise (total, 0.5, 32);
+    auto plainLeft = left, plainRight = right;
+
+    int pos = 0;
+    for (auto& step : steps)
+    {
+        if (step.prepareAt > 0.0)
+        {
+            h->prepareToPlay (step.prepareAt, 512);
+            plain.prepare (step.prepareAt);
+        }
+        for (auto& [id, v] : step.settings)
+            set (*h, id, v);
+        double* channels[2] = { left.data() + pos, right.data() + pos };
+        double* plainChannels[2] = { plainLeft.data() + pos, plainRight.data() + pos };
+        h->process (channels, step.channels, step.length);
+        plain.process (*h, plainChannels, step.channels, step.length);
+        pos += step.length;
+    }
+    EXPECT_EQ (left, plainLeft);
+    EXPECT_EQ (right, plainRight);
 }

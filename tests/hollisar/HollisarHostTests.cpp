@@ -138,6 +138,13 @@ TEST (HollisarHost, MeasuredResponses)
         expectTones (h, { { "f6", 2000 }, { "g6", -6 } }, { { 18000, -6.0, 0.3 }, { 100, 0.0, 0.02 } });
     }
     {
+        SCOPED_TRACE ("shelves at Q 2 ring past their gain (the Q form, not the slope form)");
+        expectTones (h, { { "f1", 100 }, { "g1", 6 }, { "q1", 2 } },
+                     { { 60, 8.25, 0.05 }, { 100, 3.0, 0.02 }, { 150, -2.685, 0.05 } });
+        expectTones (h, { { "f6", 2000 }, { "g6", -6 }, { "q6", 2 } },
+                     { { 1300, 2.577, 0.05 }, { 2000, -3.0, 0.02 }, { 3000, -8.659, 0.05 } });
+    }
+    {
         SCOPED_TRACE ("output gain");
         expectTones (h, { { "out", -6 } }, { { 1000, -6.0, 0.005 }, { 60, -6.0, 0.005 } });
         expectTones (h, { { "out", 12 } }, { { 3000, 12.0, 0.005 } });

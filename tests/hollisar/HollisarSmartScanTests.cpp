@@ -177,3 +177,46 @@ TEST (HollisarSmartScan, SixSecondsThroughTheProcessor)
         EXPECT_LE (value (g), 6.0f) << g;
     }
 }
+
+TEST (HollisarSmartScan, WeightsAndLimitsOnShapedSpectra)
+{
+    // Spectra shaped by band centre; the figures were worked out by hand from the band powers.
+    struct Shape
+    {
+        const char* name;
+        double (*power) (int band);
+    };
+    const Shape shapes[] = {
+        { "band 24 at 1.9", [] (int m) { return m == 24 ? 1.9 : 1.0; } },
+        { "lows 30 dB up", [] (int m) { return centre (m) < 150.0 ? 1.0e3 : 1.0; } },
+        { "lows 60 dB down", [] (int m) { return centre (m) < 150.0 ? 1.0e-6 : 1.0; } },
+        { "highs 40 dB down", [] (int m) { return centre (m) > 6000.0 ? 1.0e-4 : 1.0; } },
+        { "a 30 dB hole at bands 22 to 27", [] (int m) { return m >= 22 && m <= 27 ? 1.0e-3 : 1.0; } },
+    };
+    struct Expect
+    {
+        int shape;
+        const char* id;
+        float value;
+    };
+    const Expect expected[] = {
+        { 0, "f3", 679.642f }, { 0, "g3", -1.9679f }, { 0, "q3", 1.2f }, // 0.5 per dB of excess, 0.6 per dB of prominence
+        { 0, "g1", 0.0766f }, { 0, "g6", -3.4063f },
+        { 1, "g1", -6.0f }, { 1, "f2", 248.188f }, { 1, "g2", 2.8826f }, { 1, "g6", -0.6003f }, { 1, "hp", 30.0f },
+        { 2, "g1", 6.0f }, { 2, "g2", -6.0f }, { 2, "q2", 3.0f }, { 2, "g6", -4.0f }, { 2, "hp", 80.0f },
+        { 3, "g6", 6.0f }, { 3, "f5", 5885.45f }, { 3, "hp", 10.0f },
+        { 4, "f3", 679.642f }, { 4, "g3", 4.0f }, { 4, "q3", 1.2f }, { 4, "g1", -0.8522f }, // bands 24 and 25 tie: the lower wins
+    };
+    Hollisar h;
+    std::vector<std::map<juce::String, float>> targets;
+    for (auto& s : shapes)
+    {
+        auto r = flat();
+        for (int m = 0; m < 48; ++m)
+            r.bands[(size_t) m] = s.power (m);
+        targets.push_back (asMap (h.smartScanTargets (r)));
+    }
+    for (auto& e : expected)
+        EXPECT_NEAR (targets[(size_t) e.shape][e.id], e.value, 2.0e-3f * std::max (1.0f, std::abs (e.value)))
+            << shapes[e.shape].name << ": " << e.id;
+}
