@@ -13,22 +13,64 @@ namespace
 std::atomic<bool> counting { false };
 std::atomic<int> allocations { 0 };
 
-void* allocate (std::size_t size)
+void note() noexcept
 {
     if (counting.load())
         allocations.fetch_add (1);
+}
+
+// JUCE's HeapBlock (and with it AudioBuffer) allocates through malloc, not operator new, so
+// malloc, calloc and realloc are counted too, forwarded to glibc's own allocator. The address
+// sanitiser brings its own malloc; there only operator new is counted.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool mallocCounted = false;
+#else
+constexpr bool mallocCounted = true;
+#endif
+
+void* allocate (std::size_t size)
+{
+    if (! mallocCounted)
+        note();
     if (void* p = std::malloc (size == 0 ? 1 : size))
         return p;
     throw std::bad_alloc();
 }
 } // namespace
 
+#if ! defined(__SANITIZE_ADDRESS__)
+extern "C"
+{
+void* __libc_malloc (std::size_t);
+void* __libc_calloc (std::size_t, std::size_t);
+void* __libc_realloc (void*, std::size_t);
+
+void* malloc (std::size_t size)
+{
+    note();
+    return __libc_malloc (size);
+}
+
+void* calloc (std::size_t count, std::size_t size)
+{
+    note();
+    return __libc_calloc (count, size);
+}
+
+void* realloc (void* p, std::size_t size)
+{
+    note();
+    return __libc_realloc (p, size);
+}
+}
+#endif
+
 void* operator new (std::size_t size) { return allocate (size); }
 void* operator new[] (std::size_t size) { return allocate (size); }
 void* operator new (std::size_t size, const std::nothrow_t&) noexcept
 {
-    if (counting.load())
-        allocations.fetch_add (1);
+    if (! mallocCounted)
+        note();
     return std::malloc (size == 0 ? 1 : size);
 }
 void* operator new[] (std::size_t size, const std::nothrow_t& t) noexcept { return operator new (size, t); }
@@ -73,6 +115,17 @@ TEST (AudioPath, CountingSeesAnAllocation)
     counting.store (false);
     delete p;
     EXPECT_EQ (allocations.load(), 1) << "the replaced operator new is in use";
+
+    if (! mallocCounted)
+        GTEST_SKIP() << "malloc belongs to the sanitiser here";
+
+    counting.store (true);
+    allocations.store (0);
+    {
+        juce::AudioBuffer<float> heapBlock (2, 64);
+    }
+    counting.store (false);
+    EXPECT_GE (allocations.load(), 1) << "an AudioBuffer's malloc is counted";
 }
 
 TEST (AudioPath, ProcessBlockAllocatesNothing)
