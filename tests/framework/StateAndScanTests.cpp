@@ -220,7 +220,8 @@ TEST (State, RoundTripByteForByte)
     EXPECT_EQ (b.value ("shape"), 2.0f);
     EXPECT_NEAR (b.value ("freq"), 250.0f, 0.01f);
     EXPECT_EQ (b.sprinkled.load(), 1) << "restoring leaves the sprinkled mark alone";
-    EXPECT_EQ (host.programChanges, 0);
+    EXPECT_EQ (host.programChanges + host.infoChanges, 0) << "restoring sends no host-display update";
+    EXPECT_TRUE (host.begins.empty()) << "and opens no change gesture";
 
     EXPECT_EQ (save (b), saved);
 }
@@ -381,9 +382,13 @@ TEST (SmartScan, SilenceKeepsEverything)
     TestProduct p;
     HostSpy host (p);
     p.targets = { { "gain", 6.0f } };
-    p.applySmartScan (SmartScanResult {});
+    for (int before : { 0, 1 })
+    {
+        p.sprinkled.store (before);
+        p.applySmartScan (SmartScanResult {});
+        EXPECT_EQ (p.sprinkled.load(), before) << "the mark stays as it was";
+    }
     EXPECT_EQ (p.scanStatus, "SPRINKLE heard only silence: play the track and press again");
-    EXPECT_EQ (p.sprinkled.load(), 0);
     EXPECT_EQ (p.value ("gain"), 0.0f);
     EXPECT_EQ (p.targetCalls, 0);
     EXPECT_EQ (host.infoChanges, 0);
