@@ -51,7 +51,7 @@ void frame (benchmark::State& state)
 
     const double samplesPerChannel = (double) blockSize * (double) state.iterations();
     state.counters["ns/sample/ch"] = benchmark::Counter (
-        2.0 * samplesPerChannel * 1.0e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        2.0 * samplesPerChannel, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.SetItemsProcessed (state.iterations() * blockSize * 2);
 }
 } // namespace
