@@ -1,8 +1,15 @@
-// Built with -ffast-math (see CMakeLists.txt) so that these loops use the vector forms of log10
-// and exp; nothing here tests for NaN or relies on strict IEEE ordering.
+// Built with -fno-math-errno only (see CMakeLists.txt): log10 and exp then have no side effect,
+// and with the C library's vector forms declared below the loops call them two samples at a
+// time. No finite-only or reassociating maths is allowed here, so every IEEE rule holds.
 #include "IdrovaneVectorMath.h"
 
 #include <cmath>
+
+#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__) && defined(__GLIBC__)
+// The C library's own declarations of these vector forms appear only under -ffast-math.
+extern "C" double log10 (double) noexcept __attribute__ ((__simd__ ("notinbranch")));
+extern "C" double exp (double) noexcept __attribute__ ((__simd__ ("notinbranch")));
+#endif
 
 namespace mavelo::idrovanemath
 {

@@ -226,25 +226,92 @@ TEST (IdrovaneDsp, EnergyLiftOnlyOnTransients)
     steady.runBoth (dc (0.1, 48000));
     EXPECT_LT (steady.meter (2), 1e-6f);
 
-    // A burst after silence: the fast envelope leads for a while.
-    for (float energy : { 0.0f, 30.0f, 100.0f })
-    {
+    // A step from silence to -20 dBFS: both envelopes start from 0, so the fast one leads the
+    // slow one by 20 log10((1 - a_fast^(n+1)) / (1 - a_slow^(n+1))) dB at sample n, most at n = 0.
+    // The compressor stays idle (threshold 0 dB) and the gate opens at once; the lift is the
+    // gain over the same run at Energy 0, reached through the 2 ms smoother. (Read where it
+    // moves slowly: the ceiling's anti-aliasing averages over half a sample.)
+    const double fs = 48000.0, x = 0.1;
+    const double aFast = std::exp (-1.0 / (0.0005 * fs)), aSlow = std::exp (-1.0 / (0.025 * fs));
+    const double c = std::exp (-1.0 / (0.002 * fs));
+    auto leadDb = [&] (int n) { return toDb ((1.0 - std::pow (aFast, n + 1)) / (1.0 - std::pow (aSlow, n + 1))); };
+    auto render = [&] (float energy, float& largestLift) {
         IdrovaneRig rig;
+        rig.compressorOnly (0.0f);
         rig.set ("energy", energy);
-        auto signal = dc (0.0, 24000);
-        const auto burst = sine (1000.0, 48000.0, 12000, 0.3);
-        signal.insert (signal.end(), burst.begin(), burst.end());
-        float largest = 0.0f;
-        auto right = signal;
-        rig.run (signal, right, [&] (size_t) { largest = std::max (largest, rig.meter (2)); });
-        if (energy == 0.0f)
-            EXPECT_EQ (largest, 0.0f);
-        else
+        rig.set ("out", -18.0f);
+        auto left = dc (0.0, 4800);
+        const auto step = dc (x, 9600);
+        left.insert (left.end(), step.begin(), step.end());
+        auto right = left;
+        largestLift = 0.0f;
+        rig.run (left, right, [&] (size_t) { largestLift = std::max (largestLift, rig.meter (2)); });
+        return std::vector<double> (left.begin() + 4800, left.end());
+    };
+    float unused = 0.0f;
+    const auto flat = render (0.0f, unused);
+    struct Case { float energy; double firstLift; };
+    for (const auto& e : { Case { 0.0f, 0.0 }, Case { 10.0f, 0.06 * leadDb (0) }, Case { 30.0f, 0.18 * leadDb (0) },
+                           Case { 100.0f, 9.0 } }) // 0.6 x 33.8 dB, capped at 9 dB
+    {
+        SCOPED_TRACE ("energy " + std::to_string (e.energy));
+        float largest = -1.0f;
+        const auto out = render (e.energy, largest);
+        EXPECT_NEAR (largest, e.firstLift, 1e-4) << "lift meter";
+        double smoothed = 0.0;
+        for (int n = 0; n < 4800; ++n)
         {
-            EXPECT_GT (largest, 0.5f) << "energy " << energy;
-            EXPECT_LE (largest, 9.0f) << "energy " << energy;
+            const double lift = std::min (9.0, 0.006 * e.energy * std::max (0.0, leadDb (n)));
+            smoothed = lift + (smoothed - lift) * c;
+            if (n == 480 || n == 960 || n == 2400 || n == 4799)
+            {
+                EXPECT_NEAR (toDb (std::atanh (out[(size_t) n]) / std::atanh (flat[(size_t) n])), smoothed, 0.01) << "sample " << n;
+            }
         }
     }
+}
+
+// Finite but enormous input (the processing frame lets finite values through) meets huge
+// gains: the output stays finite and under the ceiling, and so do the meters.
+TEST (IdrovaneDsp, HugeFiniteInputStaysFiniteAndUnderTheCeiling)
+{
+    for (double scale : { 1.0e30, 1.0e300, std::numeric_limits<double>::max() })
+        for (float ceiling : { 0.0f, -12.0f })
+        {
+            SCOPED_TRACE ("scale " + std::to_string (scale) + " ceiling " + std::to_string (ceiling));
+            mavelo::Idrovane plugin;
+            for (auto [id, v] : { std::pair { "comp", 100.0f }, { "energy", 100.0f }, { "out", 18.0f }, { "ceil", ceiling } })
+            {
+                auto* p = plugin.apvts.getParameter (id);
+                p->setValueNotifyingHost (p->convertTo0to1 (v));
+            }
+            plugin.prepareToPlay (48000.0, 512);
+            // Silence, then full-scale noise multiplied up, then quiet noise while the followers fall.
+            auto left = noise (48000, 1.0, 3), right = noise (48000, 1.0, 4);
+            for (size_t i = 0; i < left.size(); ++i)
+            {
+                const double g = i < 4800 ? 0.0 : (i < 24000 ? scale : 1.0e-3);
+                left[i] = std::clamp (left[i] * g, -scale, scale);
+                right[i] = std::clamp (right[i] * g, -scale, scale);
+            }
+            float largestMeter = 0.0f;
+            bool metersFinite = true;
+            // Straight into the product's hook: no frame stands between it and the check.
+            for (size_t pos = 0; pos < left.size(); pos += 512)
+            {
+                double* channels[2] = { left.data() + pos, right.data() + pos };
+                plugin.process (channels, 2, (int) std::min ((size_t) 512, left.size() - pos));
+                for (int m = 0; m < 3; ++m)
+                {
+                    metersFinite = metersFinite && std::isfinite (plugin.displayValues[m].load());
+                    largestMeter = std::max (largestMeter, plugin.displayValues[m].load());
+                }
+            }
+            EXPECT_TRUE (allFinite (left) && allFinite (right));
+            EXPECT_TRUE (metersFinite);
+            EXPECT_LE (std::max (peak (left), peak (right)), fromDb (ceiling) * (1.0 + 1e-9));
+            EXPECT_GT (largestMeter, 400.0f) << "the compressor met the level";
+        }
 }
 
 TEST (IdrovaneDsp, MonoProcessingRunsTheFirstChannelOnly)
