@@ -10,6 +10,10 @@
 #include <cmath>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace mavelo
 {
 
@@ -156,6 +160,73 @@ struct FourBandCrossover
         return { lows.first, lows.second, highs.first, highs.second };
     }
 
+    // Both channels of a run of samples in one pass, channel 0 and channel 1 side by side in
+    // one two-lane vector. Each lane does the operations of process() in the same order, so
+    // the bands are bit for bit those of process (0, in0[i]) and process (1, in1[i]) called
+    // sample by sample. bands0[k][i] and bands1[k][i] receive band k of sample i.
+    void processStereo (const double* in0, const double* in1, int numSamples,
+                        double* const bands0[4], double* const bands1[4]) noexcept
+    {
+        using Lanes = double __attribute__ ((vector_size (16)));
+        struct Section
+        {
+            Lanes b0, b1, b2, a1, a2, s1, s2;
+
+            Lanes process (Lanes x) noexcept
+            {
+                const Lanes y = b0 * x + s1;
+                s1 = b1 * x - a1 * y + s2;
+                s2 = b2 * x - a2 * y;
+                return y;
+            }
+        };
+        const auto load = [] (const Biquad& l, const Biquad& r) {
+            return Section { Lanes { l.b0, r.b0 }, Lanes { l.b1, r.b1 }, Lanes { l.b2, r.b2 }, Lanes { l.a1, r.a1 },
+                             Lanes { l.a2, r.a2 }, Lanes { l.s1, r.s1 }, Lanes { l.s2, r.s2 } };
+        };
+        const auto store = [] (const Section& s, Biquad& l, Biquad& r) {
+            l.s1 = s.s1[0]; r.s1 = s.s1[1];
+            l.s2 = s.s2[0]; r.s2 = s.s2[1];
+        };
+
+        // Locals, so that the states stay in registers across the run.
+        Section mid[4] = { load (splitMid[0].low1, splitMid[1].low1), load (splitMid[0].low2, splitMid[1].low2),
+                           load (splitMid[0].high1, splitMid[1].high1), load (splitMid[0].high2, splitMid[1].high2) };
+        Section low[4] = { load (splitLow[0].low1, splitLow[1].low1), load (splitLow[0].low2, splitLow[1].low2),
+                           load (splitLow[0].high1, splitLow[1].high1), load (splitLow[0].high2, splitLow[1].high2) };
+        Section high[4] = { load (splitHigh[0].low1, splitHigh[1].low1), load (splitHigh[0].low2, splitHigh[1].low2),
+                            load (splitHigh[0].high1, splitHigh[1].high1), load (splitHigh[0].high2, splitHigh[1].high2) };
+        Section apHigh = load (allPassHigh[0], allPassHigh[1]);
+        Section apLow = load (allPassLow[0], allPassLow[1]);
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const Lanes x { in0[i], in1[i] };
+            const Lanes lowHalf = apHigh.process (mid[1].process (mid[0].process (x)));
+            const Lanes highHalf = apLow.process (mid[3].process (mid[2].process (x)));
+            const Lanes bands[4] = { low[1].process (low[0].process (lowHalf)), low[3].process (low[2].process (lowHalf)),
+                                     high[1].process (high[0].process (highHalf)),
+                                     high[3].process (high[2].process (highHalf)) };
+            for (int k = 0; k < 4; ++k)
+            {
+                bands0[k][i] = bands[k][0];
+                bands1[k][i] = bands[k][1];
+            }
+        }
+
+        LinkwitzRileySplit* splits[3] = { splitMid, splitLow, splitHigh };
+        Section* sections[3] = { mid, low, high };
+        for (int s = 0; s < 3; ++s)
+        {
+            store (sections[s][0], splits[s][0].low1, splits[s][1].low1);
+            store (sections[s][1], splits[s][0].low2, splits[s][1].low2);
+            store (sections[s][2], splits[s][0].high1, splits[s][1].high1);
+            store (sections[s][3], splits[s][0].high2, splits[s][1].high2);
+        }
+        store (apHigh, allPassHigh[0], allPassHigh[1]);
+        store (apLow, allPassLow[0], allPassLow[1]);
+    }
+
     void reset() noexcept
     {
         for (int c = 0; c < maxChannels; ++c)
@@ -279,7 +350,16 @@ struct EnvelopeFollower
 
     double process (double peak) noexcept
     {
+        // The coefficient is picked by a mask rather than a branch: on noise the comparison
+        // goes either way at random. The same choice as peak > env ? attack : release.
+#if defined(__SSE2__)
+        const __m128d p = _mm_set_sd (peak), e = _mm_set_sd (env);
+        const __m128d rising = _mm_cmpgt_sd (p, e);
+        const double k = _mm_cvtsd_f64 (_mm_or_pd (_mm_and_pd (rising, _mm_set_sd (attackCoef)),
+                                                   _mm_andnot_pd (rising, _mm_set_sd (releaseCoef))));
+#else
         const double k = peak > env ? attackCoef : releaseCoef;
+#endif
         env = peak + (env - peak) * k;
         return env;
     }

@@ -164,3 +164,56 @@ TEST (FourBandCrossover, StatesRunOnAcrossFrequencyUpdates)
         ASSERT_EQ (steady.process (0, input[i]), updated.process (0, input[i])) << "sample " << i;
     }
 }
+
+// The stereo pass is the two per-channel calls side by side: the same bands bit for bit,
+// whatever the run lengths, and it leaves the states where the per-channel calls would. Each
+// channel keeps its own coefficients, so channel 1 is redesigned at other frequencies here.
+TEST (FourBandCrossover, StereoPassEqualsTwoChannelCalls)
+{
+    struct Case { double x1, x2, x3, fs; };
+    for (auto c : { Case { 396.0, 639.0, 963.0, 48000.0 }, Case { 20.0, 21.0, 22.0, 44100.0 },
+                    Case { 2000.0, 5000.0, 16000.0, 32000.0 } })
+    {
+        FourBandCrossover mono, stereo;
+        mono.setFrequencies (c.x1, c.x2, c.x3, c.fs);
+        for (auto* xo : { &mono, &stereo })
+        {
+            xo->setFrequencies (c.x1, c.x2, c.x3, c.fs);
+            xo->splitMid[1].setFrequency (1.5 * xo->f2, c.fs);
+            xo->splitHigh[1].setFrequency (0.7 * xo->f3, c.fs);
+            xo->allPassLow[1].setCoefficients (allPass (2.0 * xo->f1, butterworthQ, c.fs));
+        }
+
+        const auto left = measure::noise (4000, 0.9, 21), right = measure::noise (4000, 0.4, 22);
+        std::vector<double> bands[2][4];
+        for (auto& channel : bands)
+            for (auto& band : channel)
+                band.assign (left.size(), 0.0);
+
+        size_t pos = 0;
+        for (int run : { 1, 0, 64, 7, 512, 1, 333, 3082 })
+        {
+            double* out0[4] = { bands[0][0].data() + pos, bands[0][1].data() + pos, bands[0][2].data() + pos, bands[0][3].data() + pos };
+            double* out1[4] = { bands[1][0].data() + pos, bands[1][1].data() + pos, bands[1][2].data() + pos, bands[1][3].data() + pos };
+            stereo.processStereo (left.data() + pos, right.data() + pos, run, out0, out1);
+            pos += (size_t) run;
+        }
+        ASSERT_EQ (pos, left.size());
+
+        for (size_t i = 0; i < left.size(); ++i)
+        {
+            const auto expect0 = mono.process (0, left[i]);
+            const auto expect1 = mono.process (1, right[i]);
+            for (size_t k = 0; k < 4; ++k)
+            {
+                ASSERT_EQ (bands[0][k][i], expect0[k]) << "channel 0, band " << k << ", sample " << i << ", fs " << c.fs;
+                ASSERT_EQ (bands[1][k][i], expect1[k]) << "channel 1, band " << k << ", sample " << i << ", fs " << c.fs;
+            }
+        }
+
+        // The states carry on: one more sample per channel agrees as well.
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_EQ (stereo.process (ch, 0.25), mono.process (ch, 0.25)) << "channel " << ch;
+        EXPECT_NE (stereo.splitLow[1].high2.s1, 0.0);
+    }
+}

@@ -176,6 +176,28 @@ TEST (EnvelopeFollower, AttackAndReleaseTimeConstants)
     EXPECT_EQ (follower.env, 0.0);
 }
 
+// Rising inputs take the attack coefficient, falling and equal ones the release coefficient,
+// exactly as the rule states, sample after sample on noise.
+TEST (EnvelopeFollower, AttackWhileRisingReleaseOtherwise)
+{
+    EnvelopeFollower follower;
+    follower.setTimesMs (0.5, 80.0, 48000.0);
+    ASSERT_NE (follower.attackCoef, follower.releaseCoef);
+
+    double env = 0.0;
+    for (double x : measure::noise (20000, 1.0, 31))
+    {
+        const double p = std::abs (x);
+        const double k = p > env ? follower.attackCoef : follower.releaseCoef;
+        env = p + (env - p) * k;
+        ASSERT_EQ (follower.process (p), env);
+    }
+
+    // A peak equal to the envelope leaves it where it is.
+    const double held = follower.env;
+    EXPECT_EQ (follower.process (held), held);
+}
+
 TEST (EnvelopeFollower, ZeroTimesFollowTheInputAndSilenceReadsMinus240)
 {
     EnvelopeFollower follower;
