@@ -165,17 +165,23 @@ __attribute__ ((always_inline)) inline void Ozzamar::processSamples (double** ch
         const int n = std::min (workLength, numSamples - start);
         const int pairs = (n + 1) / 2;
 
-        // 1. Band split, channel by channel.
+        // 1. Band split; a stereo pair in one pass, both channels side by side.
         for (int c = 0; c < NumChannels; ++c)
-        {
             std::copy (out[c] + start, out[c] + start + n, w.input[c]);
-            for (int i = 0; i < n; ++i)
-            {
-                const auto split = crossover.process (c, w.input[c][i]);
-                for (size_t k = 0; k < 4; ++k)
-                    w.band[c][k][i] = split[k];
-            }
+        if constexpr (NumChannels == 2)
+        {
+            double* const bands0[4] = { w.band[0][0], w.band[0][1], w.band[0][2], w.band[0][3] };
+            double* const bands1[4] = { w.band[1][0], w.band[1][1], w.band[1][2], w.band[1][3] };
+            crossover.processStereo (w.input[0], w.input[1], n, bands0, bands1);
         }
+        else
+            for (int c = 0; c < NumChannels; ++c)
+                for (int i = 0; i < n; ++i)
+                {
+                    const auto split = crossover.process (c, w.input[c][i]);
+                    for (size_t k = 0; k < 4; ++k)
+                        w.band[c][k][i] = split[k];
+                }
 
         // 2. Linked band envelopes and the bells' detector envelopes on the input. The louder
         //    channel is picked with maxsd: a branch would mispredict at random on noise.
