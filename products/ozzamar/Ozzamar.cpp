@@ -34,6 +34,10 @@ inline void setPeaking (BiquadCoefficients& section, double cosW, double alpha, 
 
 Ozzamar::Ozzamar() : MaveloProcessor (makeSpec())
 {
+    // Until the first prepare the crossover stands at the default crossover frequencies.
+    crossover.f1 = crossoverHz[0];
+    crossover.f2 = crossoverHz[1];
+    crossover.f3 = crossoverHz[2];
     allowFusedMultiplyAdd (true);
 }
 

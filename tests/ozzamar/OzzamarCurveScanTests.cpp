@@ -21,6 +21,10 @@ TEST (OzzamarCurve, FreshProcessorIsFlatWithDefaultMarkers)
     EXPECT_NEAR (markers[2], 963.0, 1e-3);
     for (double f : { 20.0, 396.0, 1000.0, 3960.0, 9630.0, 20000.0 })
         EXPECT_NEAR (oz.responseDb (f), 0.0, 1e-9) << f;
+
+    // The audio path's crossovers start at the same frequencies.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR (oz.effectiveCrossover (i), markers[(size_t) i], 1e-3) << i;
 }
 
 // With the bells idle the curve is a staircase of the band gains; a frequency on a crossover
