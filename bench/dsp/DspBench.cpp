@@ -73,6 +73,60 @@ void FourBandCrossoverPerSample (benchmark::State& state)
 }
 BENCHMARK (FourBandCrossoverPerSample);
 
+// A stereo block, channel by channel through process() and in one pass through processStereo();
+// items are samples per channel.
+void crossoverStereoBlock (benchmark::State& state, bool onePass)
+{
+    mavelo::FourBandCrossover xo;
+    xo.setFrequencies (396.0, 639.0, 963.0, 48000.0);
+    const auto left = noise (512, 7), right = noise (512, 8);
+    std::vector<double> bands (8 * 512);
+    double* out0[4] = { &bands[0], &bands[512], &bands[1024], &bands[1536] };
+    double* out1[4] = { &bands[2048], &bands[2560], &bands[3072], &bands[3584] };
+    for (auto _ : state)
+    {
+        if (onePass)
+            xo.processStereo (left.data(), right.data(), 512, out0, out1);
+        else
+            for (int i = 0; i < 512; ++i)
+            {
+                const auto b0 = xo.process (0, left[(size_t) i]);
+                const auto b1 = xo.process (1, right[(size_t) i]);
+                for (int k = 0; k < 4; ++k)
+                {
+                    out0[k][i] = b0[(size_t) k];
+                    out1[k][i] = b1[(size_t) k];
+                }
+            }
+        benchmark::DoNotOptimize (bands.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed (state.iterations() * 2 * 512);
+}
+void FourBandCrossoverTwoChannelsBlock512 (benchmark::State& state) { crossoverStereoBlock (state, false); }
+void FourBandCrossoverStereoBlock512 (benchmark::State& state) { crossoverStereoBlock (state, true); }
+BENCHMARK (FourBandCrossoverTwoChannelsBlock512);
+BENCHMARK (FourBandCrossoverStereoBlock512);
+
+// A follower on the magnitude of noise: rising and falling at random, as on programme material.
+void EnvelopeFollowerNoise512 (benchmark::State& state)
+{
+    mavelo::EnvelopeFollower follower;
+    follower.setTimesMs (10.0, 120.0, 48000.0);
+    auto peaks = noise (512, 9);
+    for (auto& p : peaks)
+        p = std::abs (p);
+    for (auto _ : state)
+    {
+        double sum = 0.0;
+        for (double p : peaks)
+            sum += follower.process (p);
+        benchmark::DoNotOptimize (sum);
+    }
+    state.SetItemsProcessed (state.iterations() * 512);
+}
+BENCHMARK (EnvelopeFollowerNoise512);
+
 void AnalyseCaptureSixSecondsStereo (benchmark::State& state)
 {
     const int n = 6 * 48000;
