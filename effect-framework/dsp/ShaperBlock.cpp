@@ -1,0 +1,102 @@
+#include "ShaperBlock.h"
+
+#include <cmath>
+#include <cstdint>
+
+// The wide vector types below live only inside always-inlined functions of this file.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace mavelo
+{
+
+namespace
+{
+constexpr int chunkSize = 256;
+constexpr double ln2 = 0.69314718055994530942; // the constant of AdaaShaper::logCosh
+
+#define MAVELO_INLINE inline __attribute__ ((always_inline))
+
+// Beyond |u| = 20, exp(-2|u|) < 4.3e-18 lies below half an ulp of |u|, so ln cosh u rounds to
+// |u| - ln 2 whatever log1p returns; the exponential is then evaluated at -40 and dropped.
+constexpr double logTermLimit = 20.0;
+
+// 2^(j/32), j = 0..31, as a leading double and the rest.
+struct ExpTable
+{
+    double hi[32], lo[32];
+    ExpTable() noexcept
+    {
+        for (int j = 0; j < 32; ++j)
+        {
+            const long double v = std::exp2 ((long double) j / 32.0L);
+            hi[j] = (double) v;
+            lo[j] = (double) (v - (long double) hi[j]);
+        }
+    }
+};
+const ExpTable expTable;
+
+} // namespace
+
+namespace
+{
+namespace plain
+{
+#define MAVELO_SHAPER_LANES 2
+#include "ShaperBlock.inc"
+#undef MAVELO_SHAPER_LANES
+} // namespace plain
+} // namespace
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// The same code for AVX2 processors, four doubles to a register. FMA stays off, so every
+// rounding is as in the plain build.
+ #if defined(__clang__)
+  #pragma clang attribute push (__attribute__ ((target ("avx2"))), apply_to = function)
+ #else
+  #pragma GCC push_options
+  #pragma GCC target ("avx2")
+ #endif
+namespace
+{
+namespace wide
+{
+#define MAVELO_SHAPER_LANES 4
+#include "ShaperBlock.inc"
+#undef MAVELO_SHAPER_LANES
+} // namespace wide
+} // namespace
+ #if defined(__clang__)
+  #pragma clang attribute pop
+ #else
+  #pragma GCC pop_options
+ #endif
+
+namespace
+{
+using ShapeFunction = void (*) (AdaaShaper&, double*, int) noexcept;
+const ShapeFunction shapeChosen = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") ? ShapeFunction (wide::shapeAll) : ShapeFunction (plain::shapeAll);
+}();
+} // namespace
+#endif
+
+void shapeBlockTwoWide (AdaaShaper& shaper, double* data, int numSamples) noexcept
+{
+    if (numSamples > 0)
+        plain::shapeAll (shaper, data, numSamples);
+}
+
+void shapeBlock (AdaaShaper& shaper, double* data, int numSamples) noexcept
+{
+    if (numSamples <= 0)
+        return;
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    shapeChosen (shaper, data, numSamples);
+#else
+    plain::shapeAll (shaper, data, numSamples);
+#endif
+}
+
+} // namespace mavelo
