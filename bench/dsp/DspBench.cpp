@@ -1,6 +1,5 @@
 #include "dsp/ComplexFft.h"
 #include "dsp/DspBlocks.h"
-#include "dsp/ShaperBlock.h"
 #include "dsp/SmartScanAnalysis.h"
 
 #include <benchmark/benchmark.h>
@@ -109,19 +108,22 @@ void FourBandCrossoverStereoBlock512 (benchmark::State& state) { crossoverStereo
 BENCHMARK (FourBandCrossoverTwoChannelsBlock512);
 BENCHMARK (FourBandCrossoverStereoBlock512);
 
-// A follower on the magnitude of noise: rising and falling at random, as on programme material.
+// A follower on the magnitude of noise, 512 samples at a time from a long stretch, so that
+// no branch predictor learns when it rises and when it falls.
 void EnvelopeFollowerNoise512 (benchmark::State& state)
 {
     mavelo::EnvelopeFollower follower;
     follower.setTimesMs (10.0, 120.0, 48000.0);
-    auto peaks = noise (512, 9);
+    auto peaks = noise (1 << 16, 9);
     for (auto& p : peaks)
         p = std::abs (p);
+    size_t pos = 0;
     for (auto _ : state)
     {
         double sum = 0.0;
-        for (double p : peaks)
-            sum += follower.process (p);
+        for (size_t i = 0; i < 512; ++i)
+            sum += follower.process (peaks[pos + i]);
+        pos = (pos + 512) & 0xffff;
         benchmark::DoNotOptimize (sum);
     }
     state.SetItemsProcessed (state.iterations() * 512);
@@ -155,25 +157,4 @@ void AdaaShaperPerSample (benchmark::State& state)
     state.SetItemsProcessed (state.iterations());
 }
 BENCHMARK (AdaaShaperPerSample);
-
-// The same shaper over 512-sample blocks; items are samples, as above.
-void AdaaShaperBlock512 (benchmark::State& state)
-{
-    mavelo::AdaaShaper shaper;
-    shaper.setBias (0.15);
-    auto input = noise (4096, 6);
-    for (auto& x : input)
-        x *= 2.0;
-    std::vector<double> block (512);
-    size_t offset = 0;
-    for (auto _ : state)
-    {
-        std::copy (input.begin() + (long) offset, input.begin() + (long) offset + 512, block.begin());
-        mavelo::shapeBlock (shaper, block.data(), 512);
-        benchmark::DoNotOptimize (block.data());
-        offset = (offset + 512) & 4095;
-    }
-    state.SetItemsProcessed (state.iterations() * 512);
-}
-BENCHMARK (AdaaShaperBlock512);
 } // namespace
