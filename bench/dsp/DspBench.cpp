@@ -1,5 +1,6 @@
 #include "dsp/ComplexFft.h"
 #include "dsp/DspBlocks.h"
+#include "dsp/ShaperBlock.h"
 #include "dsp/SmartScanAnalysis.h"
 
 #include <benchmark/benchmark.h>
@@ -157,4 +158,25 @@ void AdaaShaperPerSample (benchmark::State& state)
     state.SetItemsProcessed (state.iterations());
 }
 BENCHMARK (AdaaShaperPerSample);
+
+// The same shaper over 512-sample blocks; items are samples, as above.
+void AdaaShaperBlock512 (benchmark::State& state)
+{
+    mavelo::AdaaShaper shaper;
+    shaper.setBias (0.15);
+    auto input = noise (4096, 6);
+    for (auto& x : input)
+        x *= 2.0;
+    std::vector<double> block (512);
+    size_t offset = 0;
+    for (auto _ : state)
+    {
+        std::copy (input.begin() + (long) offset, input.begin() + (long) offset + 512, block.begin());
+        mavelo::shapeBlock (shaper, block.data(), 512);
+        benchmark::DoNotOptimize (block.data());
+        offset = (offset + 512) & 4095;
+    }
+    state.SetItemsProcessed (state.iterations() * 512);
+}
+BENCHMARK (AdaaShaperBlock512);
 } // namespace
