@@ -63,59 +63,18 @@ void setOnly (HostedPlugin& h, const Settings& settings)
 }
 } // namespace
 
-// The shared suite, but for its parameter table: that check expects a choice parameter to reach
-// the host with discrete steps, while the family's choice parameters are continuous
-// AudioParameterFloats with a step of 1, which JUCE's VST3 wrapper reports without steps. The
-// table is checked below with that one difference.
-TEST (MoravinHost, IdentityAsTheHostSeesIt) { checkIdentity (moravin()); }
-TEST (MoravinHost, ProgramsSetTheirValues) { checkPrograms (moravin()); }
-TEST (MoravinHost, StateRoundTripWithAudioBetween) { checkStateRoundTrip (moravin()); }
-TEST (MoravinHost, GarbageStateChangesNothing) { checkGarbageState (moravin()); }
-TEST (MoravinHost, RatesAndBlockSizes) { checkRatesAndBlockSizes (moravin()); }
-TEST (MoravinHost, StereoAndMonoLayouts) { checkLayouts (moravin()); }
-TEST (MoravinHost, NonFiniteInputNeverLeaks) { checkNonFiniteInput (moravin()); }
-TEST (MoravinHost, DoublePrecisionHost) { checkDoublePrecision (moravin()); }
+MAVELO_HOST_TESTS (MoravinHost, moravin)
 
-TEST (MoravinHost, ParameterTable)
+// Beyond the shared table: Mode switches at the middle of the host's range, and Gain is skewed
+// so that 0 dB sits at the middle.
+TEST (MoravinHost, ModeSwitchesMidwayAndGainCentresOnZero)
 {
-    const auto& e = moravin();
-    HostedPlugin h (e);
+    HostedPlugin h (moravin());
     ASSERT_TRUE (h.loaded()) << h.error();
     auto params = h.instance().getParameters();
-    ASSERT_EQ (params.size(), (int) e.params.size() + 2) << "the product's parameters, then Bypass and Program";
-    for (size_t i = 0; i < e.params.size(); ++i)
-    {
-        const auto& x = e.params[i];
-        SCOPED_TRACE ("parameter " + x.id);
-        auto* p = params[(int) i];
-        auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (p);
-        ASSERT_NE (hosted, nullptr);
-        EXPECT_EQ (hosted->getParameterID(), juce::String (vst3ParamId (x.id))) << "order or id";
-        EXPECT_EQ (p->getName (100), x.name);
-        EXPECT_EQ (p->getLabel(), x.unit);
-        const auto range = x.range();
-        EXPECT_NEAR (p->getDefaultValue(), range.convertTo0to1 (x.defaultValue), 1.0e-5);
-        EXPECT_EQ (p->getText (p->getDefaultValue(), 100), x.defaultText);
-        for (auto& [v, text] : x.texts)
-            EXPECT_EQ (p->getText (range.convertTo0to1 (v), 100), text) << "at " << v;
-        if (x.choices.isEmpty())
-        {
-            const float probe = range.convertFrom0to1 (0.37f);
-            EXPECT_NEAR (p->getValueForText (juce::String (probe, 4)), 0.37f, 2.0e-4) << "mapping";
-        }
-        else
-        {
-            for (int c = 0; c < x.choices.size(); ++c)
-                EXPECT_NEAR (p->getValueForText (x.choices[c].toLowerCase()), range.convertTo0to1 ((float) c), 1.0e-5)
-                    << "choice names parse in any case";
-            EXPECT_EQ (p->getText (0.49f, 100), x.choices[0]);
-            EXPECT_EQ (p->getText (0.5f, 100), x.choices[1]);
-        }
-    }
-    EXPECT_EQ (params[(int) e.params.size()]->getName (100), "Bypass");
-    EXPECT_EQ (params[(int) e.params.size() + 1]->getNumSteps(), 7);
-
-    // Gain is skewed so that 0 dB sits at the middle of the host's range.
+    ASSERT_GE (params.size(), 3);
+    EXPECT_EQ (params[2]->getText (0.49f, 100), "COMPRESS");
+    EXPECT_EQ (params[2]->getText (0.5f, 100), "LIMIT");
     EXPECT_NEAR (params[1]->getDefaultValue(), 0.5f, 1.0e-5);
 }
 

@@ -470,7 +470,10 @@ void checkParameterTable (const HostExpectation& e)
             // The host's normalised scale: typing a number lands where the skewed range puts it.
             const float probe = range.convertFrom0to1 (0.37f);
             EXPECT_NEAR (p->getValueForText (juce::String (probe, 4)), 0.37f, 2.0e-4) << "mapping";
-            EXPECT_NEAR (range.convertFrom0to1 (p->getValueForText (juce::String (x.max * 10.0f))), x.max, tolerance (x))
+            // A value a whole range above the top (ten times the top lies below the bottom when
+            // the top is negative).
+            const float above = x.max + (x.max - x.min);
+            EXPECT_NEAR (range.convertFrom0to1 (p->getValueForText (juce::String (above))), x.max, tolerance (x))
                 << "typed values are clamped";
         }
     }
