@@ -1,5 +1,6 @@
 #include "Idrovane.h"
 #include "IdrovaneVectorMath.h"
+#include "dsp/ShaperBlock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -95,27 +96,16 @@ void Idrovane::process (double** channels, int numChannels, int numSamples)
 
         idrovanemath::dbToLinear (levelLinear, gains, len, inputScale);
 
-        // The soft ceiling of each channel; both channels in one loop so that their shaper steps overlap.
-        AdaaShaper shaper0 = ceilingShaper[0], shaper1 = ceilingShaper[1];
-        double* x0 = channels[0] + start;
-        if (nc == 2)
+        // The soft ceiling of each channel, a block of samples at a time.
+        for (int c = 0; c < nc; ++c)
         {
-            double* x1 = channels[1] + start;
+            double* x = channels[c] + start;
             for (int i = 0; i < len; ++i)
-            {
-                const double y0 = shaper0.process (x0[i] * gains[i]) * ceilingGain;
-                const double y1 = shaper1.process (x1[i] * gains[i]) * ceilingGain;
-                x0[i] = y0;
-                x1[i] = y1;
-            }
-            ceilingShaper[1] = shaper1;
-        }
-        else
-        {
+                x[i] *= gains[i];
+            shapeBlock (ceilingShaper[c], x, len);
             for (int i = 0; i < len; ++i)
-                x0[i] = shaper0.process (x0[i] * gains[i]) * ceilingGain;
+                x[i] *= ceilingGain;
         }
-        ceilingShaper[0] = shaper0;
     }
 
     // Should the state still overflow (finite but enormous double input), the followers or the
