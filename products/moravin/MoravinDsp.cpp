@@ -1,4 +1,5 @@
 #include "Moravin.h"
+#include "dsp/ShaperBlock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,7 +50,6 @@ void Moravin::process (double** channels, int numChannels, int numSamples)
     tube[1].setBias (bias);
 
     const double D = std::pow (10.0, drivePercent * 0.18 / 20.0);
-    const double invD = 1.0 / D;
     const double G = std::pow (10.0, makeupDb / 20.0);
     const double Kd = 0.9 * P;
     const double m = mixPercent / 100.0;
@@ -114,37 +114,23 @@ void Moravin::process (double** channels, int numChannels, int numSamples)
             shelf[c] = side[c];
         }
 
-        // Tube stage, DC blocker, mix and make-up: outside the feedback loop. Both channels run in
-        // one loop so that their shaper steps overlap; the blocks are worked on as locals so that
-        // writing the samples cannot alias their state.
-        auto output = [&] (AdaaShaper& shaper, DcBlocker& blocker, double gain, double dry) {
-            const double u = shaper.process (gain * dry * D) * invD;
-            const double w = blocker.process (u);
-            return ((w - dry) * m + dry) * G;
-        };
-        AdaaShaper shaper0 = tube[0], shaper1 = tube[1];
-        DcBlocker blocker0 = dcBlock[0], blocker1 = dcBlock[1];
-        double* x0 = channels[0] + start;
-        if (nc == 2)
+        // Tube stage, DC blocker, mix and make-up: outside the feedback loop. The shaper runs over
+        // the whole chunk at once, so its exponentials and logarithms are computed side by side.
+        for (int c = 0; c < nc; ++c)
         {
-            double* x1 = channels[1] + start;
+            double* x = channels[c] + start;
+            double shaped[cellChunk];
+            for (int i = 0; i < len; ++i)
+                shaped[i] = gains[i] * x[i] * D;
+            shapeBlock (tube[c], shaped, len);
+            DcBlocker blocker = dcBlock[c]; // a local, so that writing the samples cannot alias it
             for (int i = 0; i < len; ++i)
             {
-                const double y0 = output (shaper0, blocker0, gains[i], x0[i]);
-                const double y1 = output (shaper1, blocker1, gains[i], x1[i]);
-                x0[i] = y0;
-                x1[i] = y1;
+                const double w = blocker.process (shaped[i] / D);
+                x[i] = ((w - x[i]) * m + x[i]) * G;
             }
-            tube[1] = shaper1;
-            dcBlock[1] = blocker1;
+            dcBlock[c] = blocker;
         }
-        else
-        {
-            for (int i = 0; i < len; ++i)
-                x0[i] = output (shaper0, blocker0, gains[i], x0[i]);
-        }
-        tube[0] = shaper0;
-        dcBlock[0] = blocker0;
     }
 
     // Should the state still overflow (finite but enormous double input), the cell would stay

@@ -176,6 +176,42 @@ TEST (MoravinDsp, ReleaseTimeFollowsTheMemory)
     }
 }
 
+// The memory state falls with a 6 s time constant. It is filled by a long loud passage, then
+// left to fall through silence at Memory 0 (where the envelope is gone within a second); a faint
+// probe afterwards, at Memory 100, releases with 0.06 + 2.44 x memory seconds.
+TEST (MoravinDsp, MemoryFallsWithSixSeconds)
+{
+    auto memoryAfter = [] (double silentSeconds) {
+        MoravinRig rig (48000.0, 32);
+        rig.set ("pr", 100.0f);
+        rig.set ("emph", 0.0f);
+        rig.set ("mem", 100.0f);
+        auto left = dc (0.0125, 6 * 48000); // an envelope near 1 fills the memory
+        auto right = left;
+        rig.run (left, right);
+        rig.set ("mem", 0.0f);
+        left = dc (0.0, (int) (silentSeconds * 48000.0));
+        right = left;
+        rig.run (left, right);
+
+        rig.set ("mem", 100.0f);
+        left = dc (3.0e-4, 960 + 9600); // 20 ms of a faint probe (envelope about 0.04), then silence
+        std::fill (left.begin() + 960, left.end(), 0.0);
+        right = left;
+        const size_t t1 = 960 + 2400, t2 = 960 + 7200; // 50 ms and 150 ms into the release
+        double env1 = 0.0, env2 = 0.0;
+        rig.run (left, right, [&] (size_t end, float meter) {
+            if (end - 32 == t1) env1 = compressEnvelopeFromReduction (meter);
+            if (end - 32 == t2) env2 = compressEnvelopeFromReduction (meter);
+        });
+        const double tau = (double) (t2 - t1) / 48000.0 / std::log (env1 / env2);
+        return (tau - 0.06) / 2.44;
+    };
+    const double m1 = memoryAfter (1.0), m2 = memoryAfter (7.0);
+    EXPECT_GT (m1, 0.75);
+    EXPECT_NEAR (6.0 / std::log (m1 / m2), 6.0, 0.3) << "memory " << m1 << " after 1 s, " << m2 << " after 7 s";
+}
+
 // A step that the cell hardly reduces, so its detector level stays put: the envelope rises
 // towards it with 10 ms in COMPRESS and 4 ms in LIMIT.
 TEST (MoravinDsp, AttackTimeFollowsTheMode)
