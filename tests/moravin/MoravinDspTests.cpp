@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <complex>
+
 namespace
 {
 using namespace mavelo::measure;
@@ -277,6 +279,36 @@ TEST (MoravinDsp, DriveAddsEvenHarmonicsThroughTheBiasedTube)
     };
     EXPECT_LT (secondHarmonicDb (0.0f), -80.0);
     EXPECT_GT (secondHarmonicDb (100.0f), -50.0);
+}
+
+// The tube's second harmonic is that of its curve N (tanh (D x + C) - tanh C) / D with
+// C = 0.15 drive / 100 and D = 10^(0.18 drive / 20). A quiet 250 Hz tone keeps the cell near
+// unity, and its symmetric envelope ripple adds only odd harmonics.
+TEST (MoravinDsp, TubeSecondHarmonicFollowsTheDriveCurve)
+{
+    constexpr double amplitude = 0.03;
+    for (float drive : { 25.0f, 50.0f, 100.0f })
+    {
+        const double C = 0.15 * drive / 100.0, D = std::pow (10.0, 0.18 * drive / 20.0);
+        const double N = 1.0 / (1.0 - std::tanh (C) * std::tanh (C));
+        std::complex<double> h1, h2;
+        constexpr int points = 4096;
+        for (int k = 0; k < points; ++k)
+        {
+            const double theta = 2.0 * pi * k / points;
+            const double y = N * (std::tanh (D * amplitude * std::sin (theta) + C) - std::tanh (C)) / D;
+            h1 += y * std::polar (1.0, -theta);
+            h2 += y * std::polar (1.0, -2.0 * theta);
+        }
+        const double expectedDb = toDb (std::abs (h2) / std::abs (h1));
+
+        MoravinRig rig;
+        rig.set ("pr", 0.0f);
+        rig.set ("drive", drive);
+        const auto out = rig.runBoth (sine (250.0, 48000.0, 48000, amplitude));
+        const double measuredDb = toDb (toneAmplitude (out, 500.0, 48000.0, 24000) / toneAmplitude (out, 250.0, 48000.0, 24000));
+        EXPECT_NEAR (measuredDb, expectedDb, 0.05) << "drive " << drive;
+    }
 }
 
 TEST (MoravinDsp, MakeUpGainScalesTheOutput)
