@@ -71,50 +71,18 @@ double steadyOutDb (HostedPlugin& h, double inDb)
 }
 } // namespace
 
-// The shared suite, but for its parameter table: that check types ten times the maximum and
-// expects the maximum back, which for Gate (maximum -20 dB) is a value below the minimum. The
-// table is checked below with typed values beyond either end.
-TEST (IdrovaneHost, IdentityAsTheHostSeesIt) { checkIdentity (idrovane()); }
-TEST (IdrovaneHost, ProgramsSetTheirValues) { checkPrograms (idrovane()); }
-TEST (IdrovaneHost, StateRoundTripWithAudioBetween) { checkStateRoundTrip (idrovane()); }
-TEST (IdrovaneHost, GarbageStateChangesNothing) { checkGarbageState (idrovane()); }
-TEST (IdrovaneHost, RatesAndBlockSizes) { checkRatesAndBlockSizes (idrovane()); }
-TEST (IdrovaneHost, StereoAndMonoLayouts) { checkLayouts (idrovane()); }
-TEST (IdrovaneHost, NonFiniteInputNeverLeaks) { checkNonFiniteInput (idrovane()); }
-TEST (IdrovaneHost, DoublePrecisionHost) { checkDoublePrecision (idrovane()); }
+MAVELO_HOST_TESTS (IdrovaneHost, idrovane)
 
-TEST (IdrovaneHost, ParameterTable)
+// Beyond the shared table: Release is skewed so that 150 ms sits at the middle of the host's
+// range, and typed values below the bottom (Gate's lies at -90 dB) clamp to it.
+TEST (IdrovaneHost, ReleaseCentreAndTypedValuesBelowTheRange)
 {
     const auto& e = idrovane();
     HostedPlugin h (e);
     ASSERT_TRUE (h.loaded()) << h.error();
-    auto params = h.instance().getParameters();
-    ASSERT_EQ (params.size(), (int) e.params.size() + 2) << "the product's parameters, then Bypass and Program";
-    for (size_t i = 0; i < e.params.size(); ++i)
-    {
-        const auto& x = e.params[i];
-        SCOPED_TRACE ("parameter " + x.id);
-        auto* p = params[(int) i];
-        auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (p);
-        ASSERT_NE (hosted, nullptr);
-        EXPECT_EQ (hosted->getParameterID(), juce::String (vst3ParamId (x.id))) << "order or id";
-        EXPECT_EQ (p->getName (100), x.name);
-        EXPECT_EQ (p->getLabel(), x.unit);
-        const auto range = x.range();
-        EXPECT_NEAR (p->getDefaultValue(), range.convertTo0to1 (x.defaultValue), 1.0e-5);
-        EXPECT_EQ (p->getText (p->getDefaultValue(), 100), x.defaultText);
-        for (auto& [v, text] : x.texts)
-            EXPECT_EQ (p->getText (range.convertTo0to1 (v), 100), text) << "at " << v;
-        const float probe = range.convertFrom0to1 (0.37f);
-        EXPECT_NEAR (p->getValueForText (juce::String (probe, 4)), 0.37f, 2.0e-4) << "mapping";
-        EXPECT_EQ (p->getValueForText (juce::String (x.max + 100.0f)), 1.0f) << "typed values are clamped";
-        EXPECT_EQ (p->getValueForText (juce::String (x.min - 100.0f)), 0.0f) << "typed values are clamped";
-    }
-    EXPECT_EQ (params[(int) e.params.size()]->getName (100), "Bypass");
-    EXPECT_EQ (params[(int) e.params.size() + 1]->getNumSteps(), 7);
-
-    // Release is skewed so that 150 ms sits at the middle of the host's range.
-    EXPECT_EQ (params[3]->getText (0.5f, 100), "150 ms");
+    EXPECT_EQ (h.parameter ("rel")->getText (0.5f, 100), "150 ms");
+    for (const auto& x : e.params)
+        EXPECT_EQ (h.parameter (x.id)->getValueForText (juce::String (x.min - (x.max - x.min))), 0.0f) << x.id;
 }
 
 TEST (IdrovaneHost, StaticCurveThroughTheBundle)
