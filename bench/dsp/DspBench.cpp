@@ -159,8 +159,9 @@ void AdaaShaperPerSample (benchmark::State& state)
 }
 BENCHMARK (AdaaShaperPerSample);
 
-// The same shaper over 512-sample blocks; items are samples, as above.
-void AdaaShaperBlock512 (benchmark::State& state)
+// The same shaper over 512-sample blocks; items are samples, as above. shapeBlock takes the
+// AVX2 form where the processor has it; the two-wide form is what other processors run.
+void AdaaShaperBlock512 (benchmark::State& state, void (*shape) (mavelo::AdaaShaper&, double*, int) noexcept)
 {
     mavelo::AdaaShaper shaper;
     shaper.setBias (0.15);
@@ -172,11 +173,12 @@ void AdaaShaperBlock512 (benchmark::State& state)
     for (auto _ : state)
     {
         std::copy (input.begin() + (long) offset, input.begin() + (long) offset + 512, block.begin());
-        mavelo::shapeBlock (shaper, block.data(), 512);
+        shape (shaper, block.data(), 512);
         benchmark::DoNotOptimize (block.data());
         offset = (offset + 512) & 4095;
     }
     state.SetItemsProcessed (state.iterations() * 512);
 }
-BENCHMARK (AdaaShaperBlock512);
+BENCHMARK_CAPTURE (AdaaShaperBlock512, chosen, &mavelo::shapeBlock);
+BENCHMARK_CAPTURE (AdaaShaperBlock512, twoWide, &mavelo::shapeBlockTwoWide);
 } // namespace
