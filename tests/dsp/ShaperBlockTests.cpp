@@ -91,51 +91,51 @@ TEST (ShaperBlock, MatchesThePerSampleShaper)
 {
     const int blockSizes[] = { 1, 2, 7, 0, 64, 255, 256, 257, 600, 3 };
     for (auto* shapeFn : { &shapeBlock, &shapeBlockTwoWide })
-    for (double bias : { 0.0, 0.03, 0.15, -0.4, 3.0 })
-        for (const auto& signal : signals())
-        {
-            SCOPED_TRACE (std::string (signal.name) + ", bias " + std::to_string (bias)
-                          + (shapeFn == &shapeBlock ? "" : ", two wide"));
-            AdaaShaper perSample, block;
-            perSample.setBias (bias);
-            perSample.reset();
-            block = perSample;
-
-            auto data = signal.samples;
-            size_t pos = 0;
-            int worst = 0;
-            for (int call = 0; pos < data.size(); ++call)
+        for (double bias : { 0.0, 0.03, 0.15, -0.4, 3.0 })
+            for (const auto& signal : signals())
             {
-                if (call == 5)
+                SCOPED_TRACE (std::string (signal.name) + ", bias " + std::to_string (bias)
+                              + (shapeFn == &shapeBlock ? "" : ", two wide"));
+                AdaaShaper perSample, block;
+                perSample.setBias (bias);
+                perSample.reset();
+                block = perSample;
+
+                auto data = signal.samples;
+                size_t pos = 0;
+                int worst = 0;
+                for (int call = 0; pos < data.size(); ++call)
                 {
-                    perSample.setBias (bias + 0.05); // the next quotient spans the old and new curve
-                    block.setBias (bias + 0.05);
+                    if (call == 5)
+                    {
+                        perSample.setBias (bias + 0.05); // the next quotient spans the old and new curve
+                        block.setBias (bias + 0.05);
+                    }
+                    const int n = (int) std::min ((size_t) blockSizes[call % std::size (blockSizes)], data.size() - pos);
+                    std::vector<double> expected ((size_t) n), previous ((size_t) n);
+                    for (int i = 0; i < n; ++i)
+                    {
+                        previous[(size_t) i] = perSample.lastInput;
+                        expected[(size_t) i] = perSample.process (data[pos + (size_t) i]);
+                    }
+                    shapeFn (block, data.data() + pos, n);
+                    for (int i = 0; i < n; ++i)
+                    {
+                        const double x0 = limited (signal.samples[pos + (size_t) i]);
+                        const double got = data[pos + (size_t) i], want = expected[(size_t) i];
+                        if (! (std::abs (got - want) <= tolerance (perSample, want, x0, previous[(size_t) i])) && worst++ < 5)
+                            ADD_FAILURE() << "sample " << pos + (size_t) i << ": " << got << " instead of " << want;
+                    }
+                    EXPECT_EQ (block.lastInput, perSample.lastInput) << "after sample " << pos + (size_t) n;
+                    EXPECT_NEAR (block.lastAntiderivative, perSample.lastAntiderivative,
+                                 4.0 * std::numeric_limits<double>::epsilon() * block.norm
+                                     * std::max (1.0, std::abs (block.lastInput + block.bias)))
+                        << "after sample " << pos + (size_t) n;
+                    pos += (size_t) n;
                 }
-                const int n = (int) std::min ((size_t) blockSizes[call % std::size (blockSizes)], data.size() - pos);
-                std::vector<double> expected ((size_t) n), previous ((size_t) n);
-                for (int i = 0; i < n; ++i)
-                {
-                    previous[(size_t) i] = perSample.lastInput;
-                    expected[(size_t) i] = perSample.process (data[pos + (size_t) i]);
-                }
-                shapeFn (block, data.data() + pos, n);
-                for (int i = 0; i < n; ++i)
-                {
-                    const double x0 = limited (signal.samples[pos + (size_t) i]);
-                    const double got = data[pos + (size_t) i], want = expected[(size_t) i];
-                    if (! (std::abs (got - want) <= tolerance (perSample, want, x0, previous[(size_t) i])) && worst++ < 5)
-                        ADD_FAILURE() << "sample " << pos + (size_t) i << ": " << got << " instead of " << want;
-                }
-                EXPECT_EQ (block.lastInput, perSample.lastInput) << "after sample " << pos + (size_t) n;
-                EXPECT_NEAR (block.lastAntiderivative, perSample.lastAntiderivative,
-                             4.0 * std::numeric_limits<double>::epsilon() * block.norm
-                                 * std::max (1.0, std::abs (block.lastInput + block.bias)))
-                    << "after sample " << pos + (size_t) n;
-                pos += (size_t) n;
+                for (double y : data)
+                    ASSERT_TRUE (std::isfinite (y));
             }
-            for (double y : data)
-                ASSERT_TRUE (std::isfinite (y));
-        }
 }
 
 // Most samples agree to the last bit: exp and log1p are evaluated nearly as the library does.
