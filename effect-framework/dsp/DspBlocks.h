@@ -199,19 +199,31 @@ struct FourBandCrossover
         Section apHigh = load (allPassHigh[0], allPassHigh[1]);
         Section apLow = load (allPassLow[0], allPassLow[1]);
 
-        for (int i = 0; i < numSamples; ++i)
+        // Branch by branch over short runs: each loop then has few enough states for the
+        // registers, and every section still sees its inputs in sample order.
+        constexpr int runLength = 64;
+        Lanes lowHalf[runLength], highHalf[runLength];
+        const auto split = [] (Section& a1, Section& a2, Section& b1, Section& b2, Lanes x, double* out[2], int i) {
+            const Lanes a = a2.process (a1.process (x)), b = b2.process (b1.process (x));
+            out[0][i] = a[0];
+            out[1][i] = b[0];
+            out[2][i] = a[1];
+            out[3][i] = b[1];
+        };
+        for (int start = 0; start < numSamples; start += runLength)
         {
-            const Lanes x { in0[i], in1[i] };
-            const Lanes lowHalf = apHigh.process (mid[1].process (mid[0].process (x)));
-            const Lanes highHalf = apLow.process (mid[3].process (mid[2].process (x)));
-            const Lanes bands[4] = { low[1].process (low[0].process (lowHalf)), low[3].process (low[2].process (lowHalf)),
-                                     high[1].process (high[0].process (highHalf)),
-                                     high[3].process (high[2].process (highHalf)) };
-            for (int k = 0; k < 4; ++k)
-            {
-                bands0[k][i] = bands[k][0];
-                bands1[k][i] = bands[k][1];
-            }
+            const int n = std::min (runLength, numSamples - start);
+            for (int i = 0; i < n; ++i)
+                lowHalf[i] = apHigh.process (mid[1].process (mid[0].process (Lanes { in0[start + i], in1[start + i] })));
+            for (int i = 0; i < n; ++i)
+                highHalf[i] = apLow.process (mid[3].process (mid[2].process (Lanes { in0[start + i], in1[start + i] })));
+
+            double* lowBands[4] = { bands0[0] + start, bands0[1] + start, bands1[0] + start, bands1[1] + start };
+            for (int i = 0; i < n; ++i)
+                split (low[0], low[1], low[2], low[3], lowHalf[i], lowBands, i);
+            double* highBands[4] = { bands0[2] + start, bands0[3] + start, bands1[2] + start, bands1[3] + start };
+            for (int i = 0; i < n; ++i)
+                split (high[0], high[1], high[2], high[3], highHalf[i], highBands, i);
         }
 
         LinkwitzRileySplit* splits[3] = { splitMid, splitLow, splitHigh };
