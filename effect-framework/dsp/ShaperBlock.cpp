@@ -3,9 +3,6 @@
 #include <cmath>
 #include <cstdint>
 
-// The wide vector types below live only inside always-inlined functions of this file.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
 namespace mavelo
 {
 
