@@ -3,7 +3,7 @@
 
 #include "Hollisar.h"
 
-#include <benchmark/benchmark.h>
+#include "BlockBench.h"
 
 #include <random>
 
@@ -12,11 +12,9 @@ namespace
 constexpr int blockSize = 512;
 constexpr double sampleRate = 48000.0;
 
-template <typename Sample>
-void processBlockAllBands (benchmark::State& state)
+// Every band boosted or cut and the low cut on.
+void setAllBands (mavelo::Hollisar& h)
 {
-    mavelo::Hollisar h;
-    h.prepareToPlay (sampleRate, blockSize);
     for (int b = 1; b <= 6; ++b)
     {
         auto* g = h.apvts.getParameter ("g" + juce::String (b));
@@ -24,27 +22,24 @@ void processBlockAllBands (benchmark::State& state)
     }
     auto* hp = h.apvts.getParameter ("hp");
     hp->setValueNotifyingHost (hp->convertTo0to1 (60.0f));
+}
 
-    // Fresh noise every block (processing the output again would let the boosts run away);
-    // the 8 KB copy is a small part of the figure.
-    juce::AudioBuffer<Sample> source (2, blockSize), buffer (2, blockSize);
+template <typename Sample>
+void processBlockAllBands (benchmark::State& state)
+{
+    mavelo::Hollisar h;
+    h.prepareToPlay (sampleRate, blockSize);
+    setAllBands (h);
+
+    // Fresh noise every block (processing the output again would let the boosts run away).
+    juce::AudioBuffer<Sample> source (2, blockSize);
     std::mt19937 random (7);
     std::uniform_real_distribution<double> uniform (-0.5, 0.5);
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < blockSize; ++i)
             source.setSample (c, i, (Sample) uniform (random));
-    juce::MidiBuffer midi;
-    for (auto _ : state)
-    {
-        buffer.copyFrom (0, 0, source, 0, 0, blockSize);
-        buffer.copyFrom (1, 0, source, 1, 0, blockSize);
-        h.processBlock (buffer, midi);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-    }
-    const double samplesPerChannel = (double) state.iterations() * blockSize;
-    state.counters["ns/sample/channel"] = benchmark::Counter (
-        samplesPerChannel * 2.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.SetItemsProcessed ((int64_t) samplesPerChannel * 2);
+    mavelo::bench::runProcessBlock (state, h, source, blockSize);
+    state.SetItemsProcessed ((int64_t) state.iterations() * blockSize * 2);
 }
 } // namespace
 
@@ -58,13 +53,7 @@ void processHookAllBands (benchmark::State& state)
 {
     mavelo::Hollisar h;
     h.prepareToPlay (sampleRate, blockSize);
-    for (int b = 1; b <= 6; ++b)
-    {
-        auto* g = h.apvts.getParameter ("g" + juce::String (b));
-        g->setValueNotifyingHost (g->convertTo0to1 (b % 2 ? 4.5f : -3.0f));
-    }
-    auto* hp = h.apvts.getParameter ("hp");
-    hp->setValueNotifyingHost (hp->convertTo0to1 (60.0f));
+    setAllBands (h);
     std::vector<double> source (blockSize), left (blockSize), right (blockSize);
     std::mt19937 random (7);
     std::uniform_real_distribution<double> uniform (-0.5, 0.5);
@@ -78,8 +67,7 @@ void processHookAllBands (benchmark::State& state)
         h.process (channels, 2, blockSize);
         benchmark::DoNotOptimize (left.data());
     }
-    state.counters["ns/sample/channel"] = benchmark::Counter (
-        (double) state.iterations() * blockSize * 2.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    mavelo::bench::reportPerSampleChannel (state, blockSize, 2);
 }
 } // namespace
 

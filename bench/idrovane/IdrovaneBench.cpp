@@ -1,7 +1,7 @@
 // Idrovane through processBlock at 48 kHz, stereo, 512-sample blocks, default settings.
 #include "Idrovane.h"
 
-#include <benchmark/benchmark.h>
+#include "BlockBench.h"
 
 #include <cmath>
 #include <random>
@@ -29,23 +29,9 @@ void IdrovaneProcessBlock (benchmark::State& state)
     mavelo::Idrovane plugin;
     plugin.prepareToPlay (48000.0, blockSize);
 
-    juce::AudioBuffer<float> source (2, blockSize * 16);
-    fillProgramme (source);
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    juce::MidiBuffer midi;
-    int offset = 0;
-
-    for (auto _ : state)
-    {
-        // Refilling the block, as a host does, costs well under 1 % of the processing.
-        for (int c = 0; c < 2; ++c)
-            buffer.copyFrom (c, 0, source, c, offset, blockSize);
-        offset = (offset + blockSize) % source.getNumSamples();
-        plugin.processBlock (buffer, midi);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-    }
-    state.counters["ns_per_sample_channel"] =
-        benchmark::Counter ((double) state.iterations() * blockSize * 2, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    juce::AudioBuffer<float> programme (2, blockSize * 16);
+    fillProgramme (programme);
+    mavelo::bench::runProcessBlock (state, plugin, programme, blockSize);
 }
 } // namespace
 

@@ -1,0 +1,40 @@
+#pragma once
+
+// The shared loop of the products' processBlock benchmarks: a host-sized block refilled from a
+// longer programme before every call (as a host hands over fresh audio), reported as time per
+// sample per channel.
+
+#include <benchmark/benchmark.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace mavelo::bench
+{
+// Adds the "ns_per_sample_channel" counter: the time of one iteration over its samples.
+inline void reportPerSampleChannel (benchmark::State& state, int samplesPerIteration, int channels)
+{
+    state.counters["ns_per_sample_channel"] = benchmark::Counter (
+        (double) state.iterations() * samplesPerIteration * channels,
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+template <typename Sample>
+void runProcessBlock (benchmark::State& state, juce::AudioProcessor& plugin,
+                      const juce::AudioBuffer<Sample>& programme, int blockSize)
+{
+    const int channels = programme.getNumChannels();
+    juce::AudioBuffer<Sample> buffer (channels, blockSize);
+    juce::MidiBuffer midi;
+    int offset = 0;
+
+    for (auto _ : state)
+    {
+        // Refilling the block costs well under 1 % of the processing.
+        for (int c = 0; c < channels; ++c)
+            buffer.copyFrom (c, 0, programme, c, offset, blockSize);
+        offset = (offset + blockSize) % programme.getNumSamples();
+        plugin.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+    reportPerSampleChannel (state, blockSize, channels);
+}
+} // namespace mavelo::bench
