@@ -65,25 +65,6 @@ const HostExpectation& hollisar()
     return e;
 }
 
-// Only the given settings differ from the defaults, and they have reached the plug-in.
-void setOnly (HostedPlugin& h, const Settings& settings)
-{
-    auto& e = h.expectation();
-    Settings all;
-    for (auto& p : e.params)
-        all.emplace_back (p.id, p.defaultValue);
-    for (auto& s : settings)
-        all.push_back (s);
-    h.apply (all);
-    h.settle ([&] {
-        for (auto& [id, v] : settings)
-            if (std::abs (h.value (id) - v) > 1.0e-3f * std::abs (v) + 1.0e-4f)
-                return false;
-        return true;
-    });
-    h.prepare (h.sampleRate(), h.blockSize());
-}
-
 struct Tone
 {
     double hz, db, tolerance;
@@ -91,7 +72,7 @@ struct Tone
 
 void expectTones (HostedPlugin& h, const Settings& settings, std::initializer_list<Tone> tones)
 {
-    setOnly (h, settings);
+    h.setOnly (settings);
     for (auto& t : tones)
         for (int channel : { 0, 1 })
             EXPECT_NEAR (h.gainDb (t.hz, channel), t.db, t.tolerance) << "at " << t.hz << " Hz, channel " << channel;
@@ -107,7 +88,7 @@ TEST (HollisarHost, NeutralSettingsAreBitTransparent)
     const auto input = noise (30000, 0.9f, 2, 11);
     EXPECT_EQ (maxAbsDifference (h.render (input), input), 0.0f);
     // Low Cut 10.5 Hz is still off.
-    setOnly (h, { { "hp", 10.5f } });
+    h.setOnly ({ { "hp", 10.5f } });
     EXPECT_EQ (maxAbsDifference (h.render (input), input), 0.0f);
 }
 
@@ -155,7 +136,7 @@ TEST (HollisarHost, BypassPassesTheInputThrough)
 {
     HostedPlugin h (hollisar());
     ASSERT_TRUE (h.loaded()) << h.error();
-    setOnly (h, { { "g3", 9 }, { "hp", 200 } });
+    h.setOnly ({ { "g3", 9 }, { "hp", 200 } });
     ASSERT_NE (h.bypassParameter(), nullptr);
     h.bypassParameter()->setValueNotifyingHost (1.0f);
     h.settle();
@@ -172,7 +153,7 @@ TEST (HollisarHost, OpensItsEditor)
     EXPECT_GT (editor->getWidth(), 0);
     EXPECT_GT (editor->getHeight(), 0);
     // The plug-in keeps playing with its editor open.
-    setOnly (h, { { "out", -6 } });
+    h.setOnly ({ { "out", -6 } });
     EXPECT_NEAR (h.gainDb (1000.0), -6.0, 0.01);
     editor.reset();
 }

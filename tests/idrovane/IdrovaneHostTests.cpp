@@ -41,25 +41,6 @@ const HostExpectation& idrovane()
     return e;
 }
 
-// Only the given settings differ from the defaults, they have reached the plug-in, and its
-// states start from scratch.
-void setOnly (HostedPlugin& h, const Settings& settings)
-{
-    Settings all;
-    for (auto& p : h.expectation().params)
-        all.emplace_back (p.id, p.defaultValue);
-    for (auto& s : settings)
-        all.push_back (s);
-    h.apply (all);
-    h.settle ([&] {
-        for (auto& [id, v] : settings)
-            if (std::abs (h.value (id) - v) > 1.0e-3f * std::abs (v) + 1.0e-4f)
-                return false;
-        return true;
-    });
-    h.prepare (h.sampleRate(), h.blockSize());
-}
-
 double steadyOutDb (HostedPlugin& h, double inDb)
 {
     juce::AudioBuffer<float> input (2, 24000);
@@ -89,7 +70,7 @@ TEST (IdrovaneHost, StaticCurveThroughTheBundle)
 {
     HostedPlugin h (idrovane());
     ASSERT_TRUE (h.loaded()) << h.error();
-    setOnly (h, { { "gate", -90 }, { "energy", 0 }, { "ceil", 0 } });
+    h.setOnly ({ { "gate", -90 }, { "energy", 0 }, { "ceil", 0 } });
     for (auto [in, out] : { std::pair { -40.0, -38.20 }, { -20.0, -18.80 }, { -10.0, -15.78 }, { 0.0, -13.34 } })
         EXPECT_NEAR (steadyOutDb (h, in), out, 0.01) << "in " << in;
 }
@@ -98,7 +79,7 @@ TEST (IdrovaneHost, CeilingHoldsForLoudInput)
 {
     HostedPlugin h (idrovane());
     ASSERT_TRUE (h.loaded()) << h.error();
-    setOnly (h, { { "ceil", -6 }, { "out", 18 }, { "comp", 0 } });
+    h.setOnly ({ { "ceil", -6 }, { "out", 18 }, { "comp", 0 } });
     auto input = noise (24000, 1.0f, 2, 4);
     input.applyGain (20.0f);
     const auto out = h.render (input);

@@ -42,25 +42,6 @@ const HostExpectation& moravin()
     }();
     return e;
 }
-
-// Only the given settings differ from the defaults, they have reached the plug-in, and its
-// states start from scratch.
-void setOnly (HostedPlugin& h, const Settings& settings)
-{
-    Settings all;
-    for (auto& p : h.expectation().params)
-        all.emplace_back (p.id, p.defaultValue);
-    for (auto& s : settings)
-        all.push_back (s);
-    h.apply (all);
-    h.settle ([&] {
-        for (auto& [id, v] : settings)
-            if (std::abs (h.value (id) - v) > 1.0e-3f * std::abs (v) + 1.0e-4f)
-                return false;
-        return true;
-    });
-    h.prepare (h.sampleRate(), h.blockSize());
-}
 } // namespace
 
 MAVELO_HOST_TESTS (MoravinHost, moravin)
@@ -82,14 +63,14 @@ TEST (MoravinHost, LoudMaterialIsLevelledQuietMaterialPasses)
 {
     HostedPlugin h (moravin());
     ASSERT_TRUE (h.loaded()) << h.error();
-    setOnly (h, { { "pr", 0 }, { "drive", 0 } });
+    h.setOnly ({ { "pr", 0 }, { "drive", 0 } });
     for (int channel : { 0, 1 })
         EXPECT_NEAR (h.gainDb (1000.0, channel, 0.01f), 0.0, 0.03) << "channel " << channel;
 
-    setOnly (h, { { "pr", 60 } });
+    h.setOnly ({ { "pr", 60 } });
     const double loud = h.gainDb (1000.0, 0, 0.5f);
     EXPECT_LT (loud, -6.0);
-    setOnly (h, { { "pr", 60 }, { "mode", 1 } });
+    h.setOnly ({ { "pr", 60 }, { "mode", 1 } });
     EXPECT_LT (h.gainDb (1000.0, 0, 0.5f), loud) << "LIMIT holds a loud tone lower than COMPRESS";
 }
 
@@ -97,7 +78,7 @@ TEST (MoravinHost, MixZeroPassesTheInputTimesTheMakeUp)
 {
     HostedPlugin h (moravin());
     ASSERT_TRUE (h.loaded()) << h.error();
-    setOnly (h, { { "mix", 0 }, { "gain", 6 }, { "pr", 100 }, { "drive", 100 } });
+    h.setOnly ({ { "mix", 0 }, { "gain", 6 }, { "pr", 100 }, { "drive", 100 } });
     const auto input = noise (24000, 0.8f, 2, 5);
     const auto out = h.render (input);
     const float gain = (float) std::pow (10.0, h.value ("gain") / 20.0);

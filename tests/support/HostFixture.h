@@ -151,6 +151,10 @@ public:
     // Selects a program as a host does, and settles until every parameter shows its value.
     bool selectProgram (int index);
 
+    // Only the given settings differ from the defaults, they have reached the plug-in, and its
+    // states start from scratch (prepared again at the current figures).
+    void setOnly (const Settings& settings);
+
     // Steady-state gain in dB of a sine at freqHz fed to every channel, measured on one
     // output channel.
     double gainDb (double freqHz, int channel = 0, float amplitude = 0.25f, double seconds = 0.6);

@@ -355,6 +355,23 @@ bool HostedPlugin::selectProgram (int index)
     return settle ([&] { return plugin->getCurrentProgram() == index && valuesMatch (*this, expected); });
 }
 
+void HostedPlugin::setOnly (const Settings& settings)
+{
+    Settings all;
+    for (auto& p : exp.params)
+        all.emplace_back (p.id, p.defaultValue);
+    for (auto& s : settings)
+        all.push_back (s);
+    apply (all);
+    settle ([&] {
+        for (auto& [id, v] : settings)
+            if (std::abs (value (id) - v) > 1.0e-3f * std::abs (v) + 1.0e-4f)
+                return false;
+        return true;
+    });
+    prepare (rate, block);
+}
+
 double HostedPlugin::gainDb (double freqHz, int channel, float amplitude, double seconds)
 {
     const int channels = plugin->getTotalNumOutputChannels();
