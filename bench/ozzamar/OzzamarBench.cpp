@@ -2,7 +2,7 @@
 // default settings. The counter ns_per_sample_channel is the figure to compare.
 #include "Ozzamar.h"
 
-#include <benchmark/benchmark.h>
+#include "BlockBench.h"
 
 #include <random>
 
@@ -37,23 +37,7 @@ void run (benchmark::State& state, float gain, bool fused = true)
     oz.setRateAndBufferSizeDetails (sampleRate, blockSize);
     oz.prepareToPlay (sampleRate, blockSize);
 
-    const auto source = programme (blockSize * 256, gain);
-    juce::AudioBuffer<float> block (2, blockSize);
-    juce::MidiBuffer midi;
-    int pos = 0;
-    for (auto _ : state)
-    {
-        // A fresh block as a host would deliver it (the copy costs well under 1 % here).
-        for (int ch = 0; ch < 2; ++ch)
-            block.copyFrom (ch, 0, source, ch, pos, blockSize);
-        pos = (pos + blockSize) % source.getNumSamples();
-
-        oz.processBlock (block, midi);
-        benchmark::DoNotOptimize (block.getReadPointer (0));
-    }
-    state.counters["ns_per_sample_channel"] =
-        benchmark::Counter ((double) state.iterations() * blockSize * 2,
-                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    mavelo::bench::runProcessBlock (state, oz, programme (blockSize * 256, gain), blockSize);
 }
 } // namespace
 

@@ -82,26 +82,6 @@ const HostExpectation& ozzamar()
     return e;
 }
 
-// Only the given settings differ from the defaults, they have reached the plug-in, and the
-// plug-in starts from cleared states.
-void setOnly (HostedPlugin& h, const Settings& settings)
-{
-    auto& e = h.expectation();
-    Settings all;
-    for (auto& p : e.params)
-        all.emplace_back (p.id, p.defaultValue);
-    for (auto& s : settings)
-        all.push_back (s);
-    h.apply (all);
-    h.settle ([&] {
-        for (auto& [id, v] : settings)
-            if (std::abs (h.value (id) - v) > 1.0e-3f * std::abs (v) + 1.0e-4f)
-                return false;
-        return true;
-    });
-    h.prepare (h.sampleRate(), h.blockSize());
-}
-
 juce::AudioBuffer<float> constant (float value, int numSamples)
 {
     juce::AudioBuffer<float> b (2, numSamples);
@@ -121,7 +101,7 @@ TEST (OzzamarHost, LowBandStaticCurve)
     ASSERT_TRUE (h.loaded()) << h.error();
     for (auto [in, out] : { std::pair { 0.0f, -12.0f }, std::pair { -15.0f, -17.0f }, std::pair { -30.0f, -30.0f } })
     {
-        setOnly (h, {});
+        h.setOnly ({});
         const auto rendered = h.render (constant (juce::Decibels::decibelsToGain (in), 48000));
         for (int c = 0; c < 2; ++c)
             EXPECT_NEAR (juce::Decibels::gainToDecibels (rendered.getSample (c, 47999)), out, 0.02)
@@ -137,15 +117,15 @@ TEST (OzzamarHost, FloatingBellThroughTheBundle)
     ASSERT_TRUE (h.loaded()) << h.error();
     const Settings neutral = { { "r1", 1 }, { "r2", 1 }, { "r3", 1 }, { "r4", 1 }, { "fb_r", 0 } };
 
-    setOnly (h, neutral);
+    h.setOnly (neutral);
     EXPECT_NEAR (h.gainDb (3960.0, 0, 0.5f), -4.0, 0.05) << "loud";
-    setOnly (h, neutral);
+    h.setOnly (neutral);
     EXPECT_NEAR (h.gainDb (3960.0, 1, 0.003f), 0.0, 0.02) << "quiet";
 
     auto withOutput = neutral;
     withOutput.push_back ({ "out", -6.0f });
     withOutput.push_back ({ "mix", 50.0f });
-    setOnly (h, withOutput);
+    h.setOnly (withOutput);
     // Half of the -4 dB cut in amplitude terms, then -6 dB.
     const double halfCut = juce::Decibels::gainToDecibels (0.5 + 0.5 * juce::Decibels::decibelsToGain (-4.0));
     EXPECT_NEAR (h.gainDb (3960.0, 0, 0.5f), halfCut - 6.0, 0.1);
@@ -159,7 +139,7 @@ TEST (OzzamarHost, OpensItsEditor)
     ASSERT_NE (editor, nullptr);
     EXPECT_GT (editor->getWidth(), 0);
     EXPECT_GT (editor->getHeight(), 0);
-    setOnly (h, { { "r1", 1 }, { "r2", 1 }, { "r3", 1 }, { "r4", 1 }, { "fa_r", 0 }, { "fb_r", 0 }, { "out", -6 } });
+    h.setOnly ({ { "r1", 1 }, { "r2", 1 }, { "r3", 1 }, { "r4", 1 }, { "fa_r", 0 }, { "fb_r", 0 }, { "out", -6 } });
     EXPECT_NEAR (h.gainDb (1000.0), -6.0, 0.01);
     editor.reset();
 }
