@@ -1,101 +1,17 @@
 // The audio path allocates nothing: every operator new during processBlock is counted.
 
+#include "AllocationCounter.h"
 #include "TestProduct.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-namespace
-{
-std::atomic<bool> counting { false };
-std::atomic<int> allocations { 0 };
-
-void note() noexcept
-{
-    if (counting.load())
-        allocations.fetch_add (1);
-}
-
-// JUCE's HeapBlock (and with it AudioBuffer) allocates through malloc, not operator new, so
-// malloc, calloc and realloc are counted too, forwarded to glibc's own allocator. The address
-// sanitiser brings its own malloc; there only operator new is counted.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool mallocCounted = false;
-#else
-constexpr bool mallocCounted = true;
-#endif
-
-void* allocate (std::size_t size)
-{
-    if (! mallocCounted)
-        note();
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-} // namespace
-
-#if ! defined(__SANITIZE_ADDRESS__)
-extern "C"
-{
-void* __libc_malloc (std::size_t);
-void* __libc_calloc (std::size_t, std::size_t);
-void* __libc_realloc (void*, std::size_t);
-
-void* malloc (std::size_t size)
-{
-    note();
-    return __libc_malloc (size);
-}
-
-void* calloc (std::size_t count, std::size_t size)
-{
-    note();
-    return __libc_calloc (count, size);
-}
-
-void* realloc (void* p, std::size_t size)
-{
-    note();
-    return __libc_realloc (p, size);
-}
-}
-#endif
-
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept
-{
-    if (! mallocCounted)
-        note();
-    return std::malloc (size == 0 ? 1 : size);
-}
-void* operator new[] (std::size_t size, const std::nothrow_t& t) noexcept { return operator new (size, t); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-
 using namespace mavelo;
 using mavelo::testing::TestProduct;
 using mavelo::testing::testProductSpec;
+using mavelo::test::allocationsDuring;
 
 namespace
 {
-template <typename Sample>
-int allocationsDuring (MaveloProcessor& p, juce::AudioBuffer<Sample>& buffer)
-{
-    juce::MidiBuffer midi;
-    allocations.store (0);
-    counting.store (true);
-    p.processBlock (buffer, midi);
-    counting.store (false);
-    return allocations.load();
-}
-
 template <typename Sample>
 juce::AudioBuffer<Sample> signal (int channels, int samples)
 {
@@ -109,23 +25,21 @@ juce::AudioBuffer<Sample> signal (int channels, int samples)
 
 TEST (AudioPath, CountingSeesAnAllocation)
 {
-    counting.store (true);
-    allocations.store (0);
-    auto* p = new int (3);
-    counting.store (false);
+    using namespace mavelo::test;
+    startCountingAllocations();
+    int* volatile p = new int (3); // volatile: the compiler may not elide an escaping allocation
+    const int fromNew = stopCountingAllocations();
     delete p;
-    EXPECT_EQ (allocations.load(), 1) << "the replaced operator new is in use";
+    EXPECT_EQ (fromNew, 1) << "the replaced operator new is in use";
 
-    if (! mallocCounted)
+    if (! mallocCounted())
         GTEST_SKIP() << "malloc belongs to the sanitiser here";
 
-    counting.store (true);
-    allocations.store (0);
+    startCountingAllocations();
     {
         juce::AudioBuffer<float> heapBlock (2, 64);
     }
-    counting.store (false);
-    EXPECT_GE (allocations.load(), 1) << "an AudioBuffer's malloc is counted";
+    EXPECT_GE (stopCountingAllocations(), 1) << "an AudioBuffer's malloc is counted";
 }
 
 TEST (AudioPath, ProcessBlockAllocatesNothing)

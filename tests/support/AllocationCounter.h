@@ -1,0 +1,28 @@
+#pragma once
+
+// Counts heap allocations made while counting is on. Link AllocationCounter.cpp into an
+// executable of its own: it replaces the global operator new (and malloc, calloc and realloc
+// where no sanitiser brings its own), so it must not share a process with other suites'
+// assumptions about the allocator.
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace mavelo::test
+{
+// False under the address sanitiser, whose malloc cannot be replaced: there only operator new
+// is counted.
+bool mallocCounted() noexcept;
+
+void startCountingAllocations() noexcept;
+int stopCountingAllocations() noexcept; // the allocations since the start
+
+// Allocations made by one processBlock call.
+template <typename Sample>
+int allocationsDuring (juce::AudioProcessor& p, juce::AudioBuffer<Sample>& buffer)
+{
+    juce::MidiBuffer midi;
+    startCountingAllocations();
+    p.processBlock (buffer, midi);
+    return stopCountingAllocations();
+}
+} // namespace mavelo::test
