@@ -2,6 +2,7 @@
 // sines and noise through processBlock and the three published meters.
 #include "AudioMeasure.h"
 #include "Idrovane.h"
+#include "ProcessInBlocks.h"
 
 #include <gtest/gtest.h>
 
@@ -35,18 +36,7 @@ struct IdrovaneRig
     template <typename OnBlock>
     void run (std::vector<double>& left, std::vector<double>& right, OnBlock&& onBlock)
     {
-        juce::MidiBuffer midi;
-        for (size_t pos = 0; pos < left.size(); pos += (size_t) block)
-        {
-            const int n = (int) std::min ((size_t) block, left.size() - pos);
-            juce::AudioBuffer<double> buffer (2, n);
-            buffer.copyFrom (0, 0, left.data() + pos, n);
-            buffer.copyFrom (1, 0, right.data() + pos, n);
-            plugin.processBlock (buffer, midi);
-            std::copy (buffer.getReadPointer (0), buffer.getReadPointer (0) + n, left.data() + pos);
-            std::copy (buffer.getReadPointer (1), buffer.getReadPointer (1) + n, right.data() + pos);
-            onBlock (pos + (size_t) n);
-        }
+        mavelo::test::processInBlocks (plugin, left, right, block, onBlock);
     }
 
     std::vector<double> runBoth (std::vector<double> signal)
