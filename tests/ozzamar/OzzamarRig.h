@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Ozzamar.h"
+#include "ProcessInBlocks.h"
 
 #include <gtest/gtest.h>
 
@@ -44,14 +45,7 @@ struct OzzamarRig
     // Processes both channels in place through processBlock, in host blocks of blockSize.
     void run (std::vector<double>& left, std::vector<double>& right, int blockSize = 512)
     {
-        juce::MidiBuffer midi;
-        const int total = (int) std::min (left.size(), right.size());
-        for (int pos = 0; pos < total; pos += blockSize)
-        {
-            double* chans[2] = { left.data() + pos, right.data() + pos };
-            juce::AudioBuffer<double> buffer (chans, 2, std::min (blockSize, total - pos));
-            oz.processBlock (buffer, midi);
-        }
+        processInBlocks (oz, left, right, blockSize, [] (size_t) {});
     }
 
     // The same signal on both channels; returns the left output.
