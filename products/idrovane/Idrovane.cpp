@@ -31,10 +31,6 @@ const PluginSpec& Idrovane::makeSpec()
         s.programs[6] = { { "comp", 63.9f }, { "energy", 39.6f }, { "rel", 369.0f }, { "gate", -69.0f }, { "ceil", -3.0f } };
 
         s.meterLabels = { "COMPRESSION", "GATE", "ENERGY LIFT" };
-        s.bandMeterCount = 0;
-        s.numberedMarkers = false;
-        s.monoToStereo = false;
-        s.paletteRing = false;
         return s;
     }();
     return spec;

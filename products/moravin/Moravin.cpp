@@ -12,7 +12,7 @@ const PluginSpec& Moravin::makeSpec()
         s.kind = "opto compressor";
         s.tagline = "light-cell leveling with a memory";
         s.colours = { 0xfff2b35e, 0xffffdca0, 0xffe0457b, 0xff8a4b1f, 0xff3a1f0f, 0xff3a2414 };
-        s.displayKind = 2;
+        s.displayKind = DisplayKind::vu;
         s.groups = { "Leveling", "Opto Cell", "Tube" };
 
         s.params.push_back (makeParam ("pr", "Peak Reduction", "", 0, 0, 0.0f, 100.0f, 40.0f));
@@ -34,10 +34,6 @@ const PluginSpec& Moravin::makeSpec()
                           { "mix", 96.3f } };
 
         s.meterLabels = { "GAIN REDUCTION" };
-        s.bandMeterCount = 0;
-        s.numberedMarkers = false;
-        s.monoToStereo = false;
-        s.paletteRing = false;
         return s;
     }();
     return spec;

@@ -14,7 +14,7 @@ PluginSpec buildSpec()
     s.kind = "multiband compressor";
     s.tagline = "four bands at 3-6-9 + two floating dynamic bands";
     s.colours = { 0xFFFF1F8Fu, 0xFFFF5CB8u, 0xFF00D4FFu, 0xFFFFE600u, 0xFF1B1030u, 0xFF2A0F45u };
-    s.displayKind = 0;
+    s.displayKind = DisplayKind::curve;
     s.groups = { "Crossover", "Low", "Lo-Mid", "Hi-Mid", "High", "Float A", "Float B", "Global" };
 
     s.params.push_back (makeParam ("x1", "X Low", "Hz", 0, 0, 40.0f, 2000.0f, 396.0f, 400.0f));
