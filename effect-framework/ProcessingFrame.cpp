@@ -146,16 +146,20 @@ void MaveloProcessor::runFrame (juce::AudioBuffer<Sample>& buffer)
         for (int ch = (nIn == 1 ? 2 : nIn); ch < numBufferChannels; ++ch)
             buffer.clear (ch, 0, numSamples);
 
+    // The metered channels' peaks serve the scan's threshold too.
+    Sample peaks[2] = {};
     for (int ch = 0; ch < n; ++ch)
-        inPeak[ch].store (wasClear ? 0.0f : (float) peakOf (buffer.getReadPointer (ch), numSamples),
-                          std::memory_order_relaxed);
+    {
+        peaks[ch] = wasClear ? Sample (0) : peakOf (buffer.getReadPointer (ch), numSamples);
+        inPeak[ch].store ((float) peaks[ch], std::memory_order_relaxed);
+    }
 
     const int rightSource = (nOut >= 2 && numBufferChannels >= 2) ? 1 : 0;
 
     if (scanState.load (std::memory_order_relaxed) == ScanState::listening && ! wasClear)
     {
-        Sample blockPeak = 0;
-        for (int ch = 0; ch < numBufferChannels; ++ch)
+        Sample blockPeak = juce::jmax (peaks[0], peaks[1]);
+        for (int ch = n; ch < numBufferChannels; ++ch)
             blockPeak = juce::jmax (blockPeak, peakOf (buffer.getReadPointer (ch), numSamples));
 
         if (blockPeak > (Sample) captureThreshold)
