@@ -33,20 +33,6 @@ MaveloProcessor::MaveloProcessor (const PluginSpec& productSpec)
       spec (&productSpec),
       apvts (*this, nullptr, "MAVELO", makeLayout (productSpec))
 {
-    for (auto& v : inPeak)
-        v.store (0.0f);
-    for (auto& v : outPeak)
-        v.store (0.0f);
-    for (auto& v : displayValues)
-        v.store (0.0f);
-    for (auto& v : displayCurve)
-        v.store (0.0f);
-    for (int i = 0; i < scopeSize; ++i)
-    {
-        scopeL[i].store (0.0f, std::memory_order_relaxed);
-        scopeR[i].store (0.0f, std::memory_order_relaxed);
-    }
-
     rawValues.reserve (spec->params.size());
     for (auto& p : spec->params)
         rawValues.push_back (apvts.getRawParameterValue (p.id));
