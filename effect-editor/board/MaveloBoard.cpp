@@ -125,8 +125,7 @@ MaveloBoard::MaveloBoard (MaveloProcessor& p)
 
     screen = createScreen (processor); // picked by spec.displayKind
     addAndMakeVisible (*screen);
-    for (int i = 0; i < ScreenView::initialTicks; ++i)
-        screen->tick();
+    screen->runInitialTicks();
 
     const auto layout = computeBoardLayout (spec);
     setSize (boardWidthFor (layout), boardHeightFor (layout));
