@@ -197,18 +197,18 @@ void MaveloBoard::onChoiceClick (int paramIndex)
 
 void MaveloBoard::onSprinkleClick()
 {
-    if (processor.scanState.load() == 1)
+    if (processor.scanState.load() == ScanState::listening)
     {
-        processor.scanState.exchange (0);
+        processor.scanState.exchange (ScanState::idle);
         processor.stopTimer();
         return;
     }
 
     if (processor.captureCapacity.load() != 0)
     {
-        // captureWrite first: the audio thread appends only while it sees state 1.
+        // captureWrite first: the audio thread appends only while it sees listening.
         processor.captureWrite.exchange (0);
-        processor.scanState.exchange (1);
+        processor.scanState.exchange (ScanState::listening);
         processor.startTimer (MaveloProcessor::scanTimerMs);
     }
 }
@@ -230,7 +230,7 @@ void MaveloBoard::timerCallback()
 
     juce::String text;
     float progress = 0.0f;
-    if (state == 1)
+    if (state == ScanState::listening)
     {
         const int capacity = processor.captureCapacity.load (std::memory_order_relaxed);
         const int written = processor.captureWrite.load (std::memory_order_relaxed);
@@ -256,7 +256,7 @@ void MaveloBoard::timerCallback()
         sprinkleButton.getProperties().set (progressKey, (double) progress);
         if (text != sprinkleButton.getButtonText())
             sprinkleButton.setButtonText (text);
-        sprinkleButton.setToggleState (state == 1 || sprinkled != 0, juce::dontSendNotification);
+        sprinkleButton.setToggleState (state == ScanState::listening || sprinkled != 0, juce::dontSendNotification);
         sprinkleButton.repaint();
         if (H > 60 && W > 0)
             repaint (0, 60, W, std::min (H, 90) - 60); // the subtitle line shows the scan result
