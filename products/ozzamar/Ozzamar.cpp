@@ -116,8 +116,9 @@ __attribute__ ((always_inline)) inline void Ozzamar::processSamples (double** ch
     // Block-rate terms of the gain computers. A knee of 0 must never take the knee branch
     // (its formula would divide by zero), hence the negative half-knee guard.
     const double knee = kneeDb;
-    const __m128d halfKnee = _mm_set1_pd (knee > 0.0 ? 0.5 * knee : -1.0);
-    const __m128d kneeOffset = _mm_set1_pd (knee > 0.0 ? 0.5 * knee : 0.0);
+    const double kneeHalfDb = knee > 0.0 ? 0.5 * knee : 0.0;
+    const __m128d halfKnee = _mm_set1_pd (knee > 0.0 ? kneeHalfDb : -1.0);
+    const __m128d kneeOffset = _mm_set1_pd (kneeHalfDb);
     const __m128d inverseTwoKnee = _mm_set1_pd (knee > 0.0 ? 1.0 / (2.0 * knee) : 0.0);
     const __m128d toDb = _mm_set1_pd (dbPerNeper), toNepers = _mm_set1_pd (ln10 / 20.0);
     const __m128d zero = _mm_setzero_pd(), floor = _mm_set1_pd (1.0e-12);
@@ -134,7 +135,7 @@ __attribute__ ((always_inline)) inline void Ozzamar::processSamples (double** ch
         // The same power as the working path at zero reduction, so that how a block is cut
         // into pairs never changes a sample.
         makeUpGain[k] = exp (_mm_mul_pd (makeUp[k], toNepers));
-        kneeStart[k] = _mm_set1_pd (s == 0.0 ? HUGE_VAL : dbToGain (threshDb[k] - (knee > 0.0 ? 0.5 * knee : 0.0)));
+        kneeStart[k] = _mm_set1_pd (s == 0.0 ? HUGE_VAL : dbToGain (threshDb[k] - kneeHalfDb));
         bandMeter[k] = zero;
     }
     __m128d bellThresh[2], bellRange[2], bellStart[2], bellFull[2], bellMeter[2];
