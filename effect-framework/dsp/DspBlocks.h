@@ -265,6 +265,13 @@ struct AdaaShaper
     // quotient finite for huge, infinite or NaN samples (NaN is taken as 0).
     static constexpr double inputLimit = 1.0e30;
 
+    static double limitInput (double x) noexcept
+    {
+        if (! (std::abs (x) <= inputLimit))
+            x = x > 0.0 ? inputLimit : (x < 0.0 ? -inputLimit : 0.0);
+        return x;
+    }
+
     // ln cosh u without overflow.
     static double logCosh (double u) noexcept
     {
@@ -291,8 +298,7 @@ struct AdaaShaper
 
     double process (double x) noexcept
     {
-        if (! (std::abs (x) <= inputLimit))
-            x = x > 0.0 ? inputLimit : (x < 0.0 ? -inputLimit : 0.0);
+        x = limitInput (x);
 
         const double f0 = antiderivative (x);
         const double dx = x - lastInput;
