@@ -4,6 +4,15 @@
 
 namespace mavelo
 {
+namespace
+{
+// The width share of group i: 70 per knob column, 60 per fader.
+int groupUnits (const BoardLayout& layout, size_t i)
+{
+    return 70 * layout.columns[i] + 60 * layout.faderCount[i];
+}
+} // namespace
+
 bool isFaderParam (const ParamSpec& p)
 {
     return p.choices.isEmpty() && p.unit == "dB"
@@ -40,7 +49,7 @@ BoardLayout computeBoardLayout (const PluginSpec& spec)
         for (size_t i = 0; i < (size_t) n; ++i)
         {
             layout.columns[i] = (layout.knobCount[i] + r - 1) / r;
-            layout.width += 70 * layout.columns[i] + 60 * layout.faderCount[i] + 8;
+            layout.width += groupUnits (layout, i) + 8;
         }
         if (layout.width <= 1280)
             break;
@@ -88,12 +97,12 @@ BoardPlacement computeBoardPlacement (const PluginSpec& spec, int W, int H)
         out.screen = { 34 + m1 + 12, 146, std::max (0, c - m1 - m2 - 24), 206 };
     }
 
-    // Groups share the width in proportion to 70 per knob column and 60 per fader.
+    // Groups share the width in proportion to their units.
     const auto L = computeBoardLayout (spec);
     const int n = (int) L.columns.size();
     int S = 0;
     for (int i = 0; i < n; ++i)
-        S += 70 * L.columns[(size_t) i] + 60 * L.faderCount[(size_t) i];
+        S += groupUnits (L, (size_t) i);
 
     const float v = S > 0 ? (float) (W - 40 - 12 * (n - 1)) / (float) S : 0.0f;
     const int groupTop = out.screenPanel.getBottom() + 22;
@@ -102,7 +111,7 @@ BoardPlacement computeBoardPlacement (const PluginSpec& spec, int W, int H)
         int x = 20;
         for (int i = 0; i < n; ++i)
         {
-            const int w = (int) ((float) (70 * L.columns[(size_t) i] + 60 * L.faderCount[(size_t) i]) * v);
+            const int w = (int) ((float) groupUnits (L, (size_t) i) * v);
             out.groupAreas.push_back ({ x, groupTop, w, groupHeight });
             x += w + 12;
         }
@@ -121,7 +130,7 @@ BoardPlacement computeBoardPlacement (const PluginSpec& spec, int W, int H)
 
         const int cols = L.columns[g];
         const int faders = L.faderCount[g];
-        const float share = (float) (60 * faders + 70 * cols);
+        const float share = (float) groupUnits (L, g);
         const int knobArea = share > 0.0f ? std::max (0, (int) ((float) inner * (float) (70 * cols) / share)) : 0;
         const int faderArea = std::max (0, inner - knobArea);
 
