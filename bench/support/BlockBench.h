@@ -7,8 +7,26 @@
 #include <benchmark/benchmark.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cmath>
+#include <random>
+
 namespace mavelo::bench
 {
+// A repeatable programme of two tones and noise, sample i scaled by envelope (i).
+template <typename Envelope>
+void fillTonesAndNoise (juce::AudioBuffer<float>& buffer, Envelope&& envelope)
+{
+    std::mt19937 rng (3);
+    std::uniform_real_distribution<float> dist (-0.1f, 0.1f);
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            const float scale = envelope (i);
+            const float tones = 0.4f * std::sin (0.0131f * (float) i + (float) c) + 0.2f * std::sin (0.37f * (float) i);
+            buffer.setSample (c, i, scale * (tones + dist (rng)));
+        }
+}
+
 // Adds the "ns_per_sample_channel" counter: the time of one iteration over its samples.
 inline void reportPerSampleChannel (benchmark::State& state, int samplesPerIteration, int channels)
 {
