@@ -198,8 +198,7 @@ void CurveDisplay::paint (juce::Graphics& g)
     // The product's response; an empty plot has no frequency steps to draw.
     if (processor.hasResponseCurve() && pw > 0.0f)
     {
-        const double fs = processor.getSampleRate();
-        const double nyq = fs > 0.0 && std::isfinite (fs) ? 0.49 * fs : 23520.0;
+        const double nyq = 0.49 * sampleRateOr (48000.0);
         juce::Path response;
         const int last = (int) pw;
         for (int i = 0; i <= last; i += 2)
