@@ -3,6 +3,7 @@
 
 #include "AudioMeasure.h"
 #include "Hollisar.h"
+#include "ScanTargets.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 
 using mavelo::Hollisar;
 using mavelo::SmartScanResult;
+using mavelo::test::targetsById;
 
 namespace
 {
@@ -20,14 +22,6 @@ SmartScanResult flat (double power = 1.0)
     r.bands.fill (power);
     r.valid = true;
     return r;
-}
-
-std::map<juce::String, float> asMap (const mavelo::ParamValueList& targets)
-{
-    std::map<juce::String, float> m;
-    for (auto& [id, v] : targets)
-        m[id] = v;
-    return m;
 }
 
 double centre (int band) { return 20.0 * std::pow (1000.0, (band + 0.5) / 48.0); }
@@ -43,7 +37,7 @@ TEST (HollisarSmartScan, FlatSpectrum)
     for (size_t i = 0; i < targets.size(); ++i)
         EXPECT_EQ (targets[i].first, order[i]);
 
-    auto t = asMap (targets);
+    auto t = targetsById (targets);
     EXPECT_FLOAT_EQ (t["f1"], 80.0f);
     EXPECT_FLOAT_EQ (t["q1"], 0.7f);
     EXPECT_FLOAT_EQ (t["f6"], 10000.0f);
@@ -76,7 +70,7 @@ TEST (HollisarSmartScan, OneLoudBandPullsItsBell)
     Hollisar h;
     auto r = flat();
     r.bands[27] = 10.0; // 10 dB above its neighbours, about 1047 Hz
-    auto t = asMap (h.smartScanTargets (r));
+    auto t = targetsById (h.smartScanTargets (r));
     EXPECT_NEAR (t["f3"], 1046.6f, 0.1f);
     EXPECT_FLOAT_EQ (t["q3"], 3.0f);
     EXPECT_FLOAT_EQ (t["g3"], -6.0f) << "prominence and octave excess together hit the limit";
@@ -86,8 +80,8 @@ TEST (HollisarSmartScan, OneLoudBandPullsItsBell)
     auto justClear = flat(), justNot = flat();
     justClear.bands[24] = 2.0; // 3.01 dB
     justNot.bands[24] = 1.9;   // 2.79 dB
-    auto c = asMap (h.smartScanTargets (justClear));
-    auto d = asMap (h.smartScanTargets (justNot));
+    auto c = targetsById (h.smartScanTargets (justClear));
+    auto d = targetsById (h.smartScanTargets (justNot));
     EXPECT_NEAR (c["f3"], centre (24), 0.01);
     EXPECT_NEAR (d["f3"], centre (24), 0.01);
     EXPECT_FLOAT_EQ (c["q3"], 3.0f);
@@ -97,7 +91,7 @@ TEST (HollisarSmartScan, OneLoudBandPullsItsBell)
     // A peak on band 36 lies in the regions of bells 4 and 5 alike.
     auto shared = flat();
     shared.bands[36] = 10.0;
-    auto s = asMap (h.smartScanTargets (shared));
+    auto s = targetsById (h.smartScanTargets (shared));
     EXPECT_NEAR (s["f4"], centre (36), 0.01);
     EXPECT_NEAR (s["f5"], centre (36), 0.01);
     EXPECT_FLOAT_EQ (s["q4"], 3.0f);
@@ -120,11 +114,11 @@ TEST (HollisarSmartScan, LowCutFromTheLowestOctaves)
         if (centre (m) < 40.0)
             rumble.bands[(size_t) m] = 10.0;
 
-    auto t = asMap (h.smartScanTargets (thin));
+    auto t = targetsById (h.smartScanTargets (thin));
     EXPECT_FLOAT_EQ (t["hp"], 80.0f);
     EXPECT_GT (t["g1"], 0.0f) << "a hollow low octave is boosted";
-    EXPECT_FLOAT_EQ (asMap (h.smartScanTargets (rumbleToo))["hp"], 80.0f) << "whatever happens at 31.5 Hz";
-    EXPECT_FLOAT_EQ (asMap (h.smartScanTargets (rumble))["hp"], 30.0f);
+    EXPECT_FLOAT_EQ (targetsById (h.smartScanTargets (rumbleToo))["hp"], 80.0f) << "whatever happens at 31.5 Hz";
+    EXPECT_FLOAT_EQ (targetsById (h.smartScanTargets (rumble))["hp"], 30.0f);
 
     // Silence in part of the spectrum stays finite.
     auto holes = flat();
@@ -214,7 +208,7 @@ TEST (HollisarSmartScan, WeightsAndLimitsOnShapedSpectra)
         auto r = flat();
         for (int m = 0; m < 48; ++m)
             r.bands[(size_t) m] = s.power (m);
-        targets.push_back (asMap (h.smartScanTargets (r)));
+        targets.push_back (targetsById (h.smartScanTargets (r)));
     }
     for (auto& e : expected)
         EXPECT_NEAR (targets[(size_t) e.shape][e.id], e.value, 2.0e-3f * std::max (1.0f, std::abs (e.value)))

@@ -1,5 +1,6 @@
 // Idrovane's smart-scan suggestions for hand-built analysis results.
 #include "Idrovane.h"
+#include "ScanTargets.h"
 
 #include <gtest/gtest.h>
 
@@ -20,12 +21,7 @@ std::map<juce::String, float> targetsOf (const Levels& l)
 
     mavelo::Idrovane plugin;
     juce::StringArray order;
-    std::map<juce::String, float> out;
-    for (const auto& [id, value] : plugin.smartScanTargets (r))
-    {
-        order.add (id);
-        out[id] = value;
-    }
+    auto out = mavelo::test::targetsById (plugin.smartScanTargets (r), &order);
     EXPECT_EQ (order.joinIntoString (","), "comp,out,gate,energy,rel,ceil");
     return out;
 }

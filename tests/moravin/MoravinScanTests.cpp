@@ -1,5 +1,6 @@
 // Moravin's smart-scan suggestions for hand-built analysis results.
 #include "Moravin.h"
+#include "ScanTargets.h"
 
 #include <gtest/gtest.h>
 
@@ -21,14 +22,8 @@ mavelo::SmartScanResult flatResult (double p10, double p95, double crest)
 std::map<juce::String, float> targetsOf (const mavelo::SmartScanResult& r)
 {
     mavelo::Moravin plugin;
-    const auto list = plugin.smartScanTargets (r);
     juce::StringArray order;
-    std::map<juce::String, float> out;
-    for (const auto& [id, value] : list)
-    {
-        order.add (id);
-        out[id] = value;
-    }
+    auto out = mavelo::test::targetsById (plugin.smartScanTargets (r), &order);
     EXPECT_EQ (order.joinIntoString (","), "pr,gain,mode,emph,mem,drive,mix");
     return out;
 }

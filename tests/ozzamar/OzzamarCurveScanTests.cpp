@@ -3,6 +3,7 @@
 
 #include "AudioMeasure.h"
 #include "OzzamarRig.h"
+#include "ScanTargets.h"
 
 #include <map>
 
@@ -101,14 +102,7 @@ mavelo::SmartScanResult flatResult (double p10, double p95)
 
 std::map<juce::String, float> targetsOf (mavelo::Ozzamar& oz, const mavelo::SmartScanResult& r, juce::StringArray* order = nullptr)
 {
-    std::map<juce::String, float> m;
-    for (const auto& [id, value] : oz.smartScanTargets (r))
-    {
-        m[id] = value;
-        if (order != nullptr)
-            order->add (id);
-    }
-    return m;
+    return mavelo::test::targetsById (oz.smartScanTargets (r), order);
 }
 } // namespace
 
