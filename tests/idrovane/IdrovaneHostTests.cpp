@@ -43,11 +43,8 @@ const HostExpectation& idrovane()
 
 double steadyOutDb (HostedPlugin& h, double inDb)
 {
-    juce::AudioBuffer<float> input (2, 24000);
-    for (int c = 0; c < 2; ++c)
-        juce::FloatVectorOperations::fill (input.getWritePointer (c), (float) std::pow (10.0, inDb / 20.0), 24000);
     h.prepare (h.sampleRate(), h.blockSize());
-    const auto out = h.render (input);
+    const auto out = h.render (constant ((float) std::pow (10.0, inDb / 20.0), 24000));
     return 20.0 * std::log10 (std::abs (out.getSample (0, 23999)));
 }
 } // namespace

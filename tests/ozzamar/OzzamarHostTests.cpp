@@ -81,14 +81,6 @@ const HostExpectation& ozzamar()
     }();
     return e;
 }
-
-juce::AudioBuffer<float> constant (float value, int numSamples)
-{
-    juce::AudioBuffer<float> b (2, numSamples);
-    for (int c = 0; c < 2; ++c)
-        juce::FloatVectorOperations::fill (b.getWritePointer (c), value, numSamples);
-    return b;
-}
 } // namespace
 
 MAVELO_HOST_TESTS (OzzamarHost, ozzamar)

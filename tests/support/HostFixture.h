@@ -98,6 +98,7 @@ juce::AudioBuffer<float> sine (double freqHz, double sampleRate, int numSamples,
                                int numChannels = 2);
 juce::AudioBuffer<float> noise (int numSamples, float amplitude, int numChannels = 2,
                                 juce::uint32 seed = 1);
+juce::AudioBuffer<float> constant (float value, int numSamples, int numChannels = 2);
 bool allFinite (const juce::AudioBuffer<float>& buffer);
 float maxAbsDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b,
                         int startSample = 0);

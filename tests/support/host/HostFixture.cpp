@@ -156,6 +156,14 @@ juce::AudioBuffer<float> noise (int numSamples, float amplitude, int numChannels
     return b;
 }
 
+juce::AudioBuffer<float> constant (float value, int numSamples, int numChannels)
+{
+    juce::AudioBuffer<float> b (numChannels, numSamples);
+    for (int c = 0; c < numChannels; ++c)
+        juce::FloatVectorOperations::fill (b.getWritePointer (c), value, numSamples);
+    return b;
+}
+
 bool allFinite (const juce::AudioBuffer<float>& buffer)
 {
     for (int c = 0; c < buffer.getNumChannels(); ++c)
