@@ -35,13 +35,12 @@ void CurveDisplay::tick()
 {
     const auto& fft = threadFft();
 
-    constexpr int ringSize = MaveloProcessor::scopeSize;
     const int w = processor.scopeWrite.load (std::memory_order_relaxed);
 
     std::vector<std::complex<double>> data ((size_t) fftSize);
     for (int k = 0; k < fftSize; ++k)
     {
-        const int index = (((w - fftSize + k) % ringSize) + ringSize) % ringSize;
+        const int index = scopeRingIndex (w, fftSize, k);
         const float mid = scopeSampleL (index) + scopeSampleR (index);
         const double window = 0.5 - 0.5 * std::cos (twoPi * k / (fftSize - 1));
         data[(size_t) k] = { 0.5 * (double) mid * window, 0.0 };

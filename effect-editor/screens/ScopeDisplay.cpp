@@ -47,12 +47,11 @@ void ScopeDisplay::paint (juce::Graphics& g)
     // or high, whatever the other channel holds, so limiting it moves no visible dot; it keeps
     // the sums finite.
     const auto limit = (juce::jmax (W, H) + 4.0f) / (s * 0.7071f) + 1.0f;
-    constexpr int ringSize = MaveloProcessor::scopeSize;
     const int w = processor.scopeWrite.load (std::memory_order_relaxed);
     float left[numDots], right[numDots];
     for (int k = 0; k < numDots; ++k)
     {
-        const int index = (((w - numDots + k) % ringSize) + ringSize) % ringSize;
+        const int index = scopeRingIndex (w, numDots, k);
         left[k] = juce::jlimit (-limit, limit, scopeSampleL (index));
         right[k] = juce::jlimit (-limit, limit, scopeSampleR (index));
     }

@@ -44,6 +44,12 @@ protected:
     float curvePoint (int index) const;
     float scopeSampleL (int ringIndex) const;
     float scopeSampleR (int ringIndex) const;
+    // Ring index of sample k (oldest first) of the count samples written before writeIndex.
+    static int scopeRingIndex (int writeIndex, int count, int k)
+    {
+        constexpr int ringSize = MaveloProcessor::scopeSize;
+        return (((writeIndex - count + k) % ringSize) + ringSize) % ringSize;
+    }
     // Raw value of parameter paramIndex of the PluginSpec; 0 when missing or not finite.
     float rawValue (int paramIndex) const;
     // The processor's sample rate, or the given fallback when it has none yet.
