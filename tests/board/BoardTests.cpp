@@ -2,6 +2,7 @@
 // behaviour, click sparkles, meters and the painted texts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -82,6 +83,17 @@ struct BoardTest : ::testing::Test
         p->setValueNotifyingHost (p->convertTo0to1 (unitsValue));
     }
     const PluginSpec& spec() const { return *processor.spec; }
+
+    // How many of the fills painted over the children (sparkles, meters) satisfy `matches`.
+    template <typename Predicate>
+    int overlayFills (Predicate&& matches)
+    {
+        RecordingContext rec;
+        juce::Graphics g (rec);
+        board->paintOverChildren (g);
+        return (int) std::count_if (rec.fills().begin(), rec.fills().end(), matches);
+    }
+
     float progressShown() const { return (float) (double) board->sprinkleButton.getProperties()["progress"]; }
 };
 } // namespace
@@ -393,14 +405,9 @@ TEST_F (BoardTest, SparklesFadeOutWithin480Ms)
     // Two of the seven sparkles of a click are mint; count them over the board.
     const auto mintSparkles = [this]
     {
-        RecordingContext rec;
-        juce::Graphics g (rec);
-        board->paintOverChildren (g);
-        int n = 0;
-        for (const auto& f : rec.fills())
-            if (f.isColour() && f.colour().getAlpha() > 0 && f.colour().withAlpha ((juce::uint8) 0xff) == juce::Colour (0xff8de8c2))
-                ++n;
-        return n;
+        return overlayFills ([] (const RecordedFill& f) {
+            return f.isColour() && f.colour().getAlpha() > 0 && f.colour().withAlpha ((juce::uint8) 0xff) == juce::Colour (0xff8de8c2);
+        });
     };
     const double now = juce::Time::getMillisecondCounterHiRes();
     board->clicks = { { { 200.0f, 200.0f }, now }, { { 400.0f, 200.0f }, now - 200.0 } };
@@ -435,14 +442,7 @@ TEST_F (BoardTest, MetersLightWithThePeaks)
     // Unlit LEDs are their colour at alpha 0x24; count them over both meters.
     const auto unlitCount = [this]
     {
-        RecordingContext rec;
-        juce::Graphics g (rec);
-        board->paintOverChildren (g);
-        int n = 0;
-        for (const auto& f : rec.fills())
-            if (f.isColour() && f.colour().getAlpha() == 0x24)
-                ++n;
-        return n;
+        return overlayFills ([] (const RecordedFill& f) { return f.isColour() && f.colour().getAlpha() == 0x24; });
     };
     const int allDark = unlitCount();
     EXPECT_GT (allDark, 4 * 4);
