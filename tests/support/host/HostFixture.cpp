@@ -41,6 +41,15 @@ std::vector<float> valuesAfter (const HostExpectation& e, const Settings& settin
     return v;
 }
 
+// Every parameter's value as the host sees it now, in table order.
+std::vector<float> currentValues (const HostedPlugin& h)
+{
+    std::vector<float> v;
+    for (auto& p : h.expectation().params)
+        v.push_back (h.value (p.id));
+    return v;
+}
+
 bool valuesMatch (const HostedPlugin& h, const std::vector<float>& expected)
 {
     auto& params = h.expectation().params;
@@ -545,9 +554,7 @@ void checkStateRoundTrip (const HostExpectation& e)
     ASSERT_TRUE (h->selectProgram (2));
     h->applyActiveSettings(); // edited after the selection: the state must keep the edits
     h->settle();
-    std::vector<float> saved;
-    for (auto& p : e.params)
-        saved.push_back (h->value (p.id));
+    const auto saved = currentValues (*h);
 
     const auto input = noise ((int) (0.25 * h->sampleRate()), 0.3f);
     h->prepare (h->sampleRate(), h->blockSize());
@@ -602,9 +609,7 @@ void checkGarbageState (const HostExpectation& e)
     ASSERT_TRUE (h->selectProgram (3));
     h->applyActiveSettings();
     h->settle();
-    std::vector<float> before;
-    for (auto& p : e.params)
-        before.push_back (h->value (p.id));
+    const auto before = currentValues (*h);
     const auto input = noise ((int) (0.2 * h->sampleRate()), 0.3f);
     h->prepare (h->sampleRate(), h->blockSize());
     const auto reference = h->render (input);
