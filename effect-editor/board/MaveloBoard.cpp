@@ -67,7 +67,6 @@ MaveloBoard::MaveloBoard (MaveloProcessor& p)
         const juce::String full = programNames[i];
         const auto shortName = full.fromFirstOccurrenceOf (" ", false, false);
         auto* b = presetButtons.add (new juce::TextButton (shortName));
-        b->setButtonText (shortName);
         b->setColour (juce::TextButton::buttonColourId, P2);
         b->setTooltip (full);
         b->getProperties().set ("popIcon", i % 3);
