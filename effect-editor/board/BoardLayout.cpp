@@ -15,7 +15,7 @@ int groupUnits (const BoardLayout& layout, size_t i)
 
 bool isFaderParam (const ParamSpec& p)
 {
-    return p.choices.isEmpty() && p.unit == "dB"
+    return ! p.isChoice() && p.unit == "dB"
            && (p.name == "Gain" || p.name == "Output" || p.name == "Level");
 }
 
@@ -163,7 +163,7 @@ BoardPlacement computeBoardPlacement (const PluginSpec& spec, int W, int H)
         const int y2 = y + lh;
         cp.label = { x, y, cw, lh };
 
-        if (p.choices.isEmpty())
+        if (! p.isChoice())
         {
             const int widest = fader ? 70 : std::max (98, std::min (rest, 144)) - 20;
             const int sw = std::min (widest, cw);

@@ -84,7 +84,7 @@ MaveloBoard::MaveloBoard (MaveloProcessor& p)
         label->setColour (juce::Label::textColourId, P4);
         addAndMakeVisible (label);
 
-        if (! ps.choices.isEmpty())
+        if (ps.isChoice())
         {
             auto* b = choiceButtons.add (new juce::TextButton());
             b->setColour (juce::TextButton::buttonColourId, P3);
