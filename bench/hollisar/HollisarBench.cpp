@@ -31,7 +31,8 @@ void processBlockAllBands (benchmark::State& state)
     h.prepareToPlay (sampleRate, blockSize);
     setAllBands (h);
 
-    // Fresh noise every block (processing the output again would let the boosts run away).
+    // The same block of noise before every call (processing the output again would let the
+    // boosts run away).
     juce::AudioBuffer<Sample> source (2, blockSize);
     std::mt19937 random (7);
     std::uniform_real_distribution<double> uniform (-0.5, 0.5);
