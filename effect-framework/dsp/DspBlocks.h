@@ -302,8 +302,7 @@ struct AdaaShaper
 
         const double f0 = antiderivative (x);
         const double dx = x - lastInput;
-        double y = std::abs (dx) > 1.0e-5 ? (f0 - lastAntiderivative) / dx
-                                          : norm * (std::tanh (bias + 0.5 * (x + lastInput)) - tanhBias);
+        double y = std::abs (dx) > 1.0e-5 ? (f0 - lastAntiderivative) / dx : shape (0.5 * (x + lastInput));
         // The mean of f lies within the range of f; this only removes rounding overshoot.
         y = std::min (norm * (1.0 - tanhBias), std::max (norm * (-1.0 - tanhBias), y));
         lastInput = x;
