@@ -50,8 +50,6 @@ Peak findPeak (const SmartScanResult& result, double lo, double hi)
     }
     return best;
 }
-
-double clampTo (double v, double lo, double hi) { return std::min (std::max (v, lo), hi); }
 } // namespace
 
 ParamValueList Ozzamar::smartScanTargets (const SmartScanResult& result)
@@ -78,25 +76,25 @@ ParamValueList Ozzamar::smartScanTargets (const SmartScanResult& result)
         const double relative = octaveDb - octaveBandReference (result.bands, centre);
         const double bandDb = powerLevelDb (windowPower (result, lo, hi));
         const auto number = juce::String (i);
-        emit ("t" + number, clampTo (0.25 * result.crestDb + (result.p95Db - result.levelDb + bandDb) - 6.0, -60.0, 0.0));
-        emit ("r" + number, clampTo (std::max (relative, 0.0) * 0.15 + baseRatio, 1.5, 8.0));
-        emit ("g" + number, clampTo (-0.4 * relative, -4.0, 4.0));
+        emit ("t" + number, std::clamp (0.25 * result.crestDb + (result.p95Db - result.levelDb + bandDb) - 6.0, -60.0, 0.0));
+        emit ("r" + number, std::clamp (std::max (relative, 0.0) * 0.15 + baseRatio, 1.5, 8.0));
+        emit ("g" + number, std::clamp (-0.4 * relative, -4.0, 4.0));
     }
 
     const auto a = findPeak (result, 1500.0, 5000.0);
     emit ("fa_f", a.hz);
     emit ("fa_q", 3.0);
-    emit ("fa_t", clampTo (powerLevelDb (windowPower (result, a.hz / 1.3, a.hz * 1.3)) + 2.0, -60.0, 0.0));
-    emit ("fa_r", -clampTo (1.2 * a.prominence, 2.0, 9.0));
+    emit ("fa_t", std::clamp (powerLevelDb (windowPower (result, a.hz / 1.3, a.hz * 1.3)) + 2.0, -60.0, 0.0));
+    emit ("fa_r", -std::clamp (1.2 * a.prominence, 2.0, 9.0));
 
     const auto b = findPeak (result, 4500.0, 10000.0);
     emit ("fb_f", b.hz);
     emit ("fb_q", 2.5);
-    emit ("fb_t", clampTo (result.sibilanceDb - 3.0, -60.0, 0.0));
-    emit ("fb_r", -clampTo (1.2 * b.prominence, 2.0, 9.0));
+    emit ("fb_t", std::clamp (result.sibilanceDb - 3.0, -60.0, 0.0));
+    emit ("fb_r", -std::clamp (1.2 * b.prominence, 2.0, 9.0));
 
-    emit ("att", clampTo ((result.crestDb - 8.0) * 2.0 + 4.0, 3.0, 40.0));
-    emit ("rel", clampTo (8.0 * dynamics + 80.0, 60.0, 500.0));
+    emit ("att", std::clamp ((result.crestDb - 8.0) * 2.0 + 4.0, 3.0, 40.0));
+    emit ("rel", std::clamp (8.0 * dynamics + 80.0, 60.0, 500.0));
     emit ("knee", 6.0);
     emit ("mix", 100.0);
     return targets;
