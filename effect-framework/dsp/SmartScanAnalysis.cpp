@@ -111,7 +111,8 @@ SmartScanResult analyseCapture (const float* left, const float* right, int numSa
     {
         const double f = k * fs / frameSize;
         if (f >= 20.0 && f < 20000.0)
-            binBand[(size_t) k] = std::min (47, (int) (48.0 * std::log (f / 20.0) / std::log (1000.0)));
+            binBand[(size_t) k] = std::min (SmartScanResult::numBands - 1,
+                                            (int) (SmartScanResult::numBands * std::log (f / 20.0) / std::log (1000.0)));
     }
 
     // Sibilance: mean square of a band-pass on the mid signal over each whole 2048 block.
