@@ -1,26 +1,18 @@
 // The block shaper against AdaaShaper::process run sample by sample.
+#include "AudioMeasure.h"
 #include "dsp/ShaperBlock.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
-#include <random>
 #include <vector>
 
 using namespace mavelo;
 
 namespace
 {
-std::vector<double> noise (int n, double amplitude, unsigned seed)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<double> dist (-amplitude, amplitude);
-    std::vector<double> v ((size_t) n);
-    for (auto& x : v)
-        x = dist (rng);
-    return v;
-}
+using measure::noise;
 
 struct Signal
 {
