@@ -21,7 +21,7 @@ public:
     static constexpr int lowCutStage2 = 7;
     static constexpr double lowCutOnAbove = 10.5; // Hz; the default of 10 Hz means off
 
-    // The product description, built once per process.
+    // The product description, built once and shared by every instance.
     static const PluginSpec& makeSpec();
 
     Hollisar();
