@@ -145,12 +145,10 @@ TEST (Biquad, IdentityUntilDesigned)
 TEST (Biquad, DesignFrequencyIsClampedToFiveHzAndPoint49Fs)
 {
     const double fs = 48000.0;
-    EXPECT_DOUBLE_EQ (designFrequency (30000.0, fs), 23520.0);
-    EXPECT_DOUBLE_EQ (designFrequency (2.0, fs), 5.0);
-
     struct Case { double requested, designed; };
     for (auto c : { Case { 30000.0, 23520.0 }, Case { 2.0, 5.0 }, Case { -50.0, 5.0 } })
     {
+        EXPECT_DOUBLE_EQ (designFrequency (c.requested, fs), c.designed) << c.requested;
         const auto asked = peaking (c.requested, 1.0, 6.0, fs);
         const auto used = peaking (c.designed, 1.0, 6.0, fs);
         EXPECT_DOUBLE_EQ (asked.b0, used.b0);
