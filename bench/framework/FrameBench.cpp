@@ -3,7 +3,7 @@
 
 #include "MaveloProcessor.h"
 
-#include <benchmark/benchmark.h>
+#include "BlockBench.h"
 
 #include <cmath>
 
@@ -49,9 +49,7 @@ void frame (benchmark::State& state)
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
 
-    const double samplesPerChannel = (double) blockSize * (double) state.iterations();
-    state.counters["ns/sample/ch"] = benchmark::Counter (
-        2.0 * samplesPerChannel, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    mavelo::bench::reportPerSampleChannel (state, blockSize, 2);
     state.SetItemsProcessed (state.iterations() * blockSize * 2);
 }
 } // namespace
