@@ -14,7 +14,7 @@ using namespace mavelo::measure;
 
 struct MoravinRig
 {
-    explicit MoravinRig (double fs = 48000.0, int blockSize = 512) : rate (fs), block (blockSize)
+    explicit MoravinRig (double fs = 48000.0, int blockSize = 512) : block (blockSize)
     {
         plugin.prepareToPlay (fs, blockSize);
     }
@@ -49,7 +49,6 @@ struct MoravinRig
     float meter() const { return plugin.displayValues[0].load(); }
 
     mavelo::Moravin plugin;
-    double rate;
     int block;
 };
 
