@@ -135,14 +135,13 @@ void Moravin::process (double** channels, int numChannels, int numSamples)
 
     // Should the state still overflow (finite but enormous double input), the cell would stay
     // stuck on NaN for good; start over instead.
-    if (! (isFinite (envelope) && isFinite (memoryState) && isFinite (feedback[0]) && isFinite (feedback[1])
-           && isFinite (shelf[0].s1) && isFinite (shelf[0].s2) && isFinite (shelf[1].s1) && isFinite (shelf[1].s2)
-           && isFinite (tube[0].lastInput) && isFinite (tube[0].lastAntiderivative) && isFinite (tube[1].lastInput)
-           && isFinite (tube[1].lastAntiderivative) && isFinite (dcBlock[0].lastOutput)
-           && isFinite (dcBlock[0].lastInput) && isFinite (dcBlock[1].lastOutput) && isFinite (dcBlock[1].lastInput)))
-    {
+    bool finite = isFinite (envelope) && isFinite (memoryState);
+    for (int c = 0; c < 2; ++c)
+        finite = finite && isFinite (feedback[c]) && isFinite (shelf[c].s1) && isFinite (shelf[c].s2)
+                 && isFinite (tube[c].lastInput) && isFinite (tube[c].lastAntiderivative)
+                 && isFinite (dcBlock[c].lastOutput) && isFinite (dcBlock[c].lastInput);
+    if (! finite)
         prepare (sampleRate, 0); // keeps the bias just set, so the shapers restart on this block's curve
-    }
 
     const double R = std::max (0.0, -20.0 * std::log10 (std::max (1e-12, minGain)));
     displayValues[0].exchange ((float) R);
