@@ -74,7 +74,7 @@ TEST (ProductDescription, MakersFillEveryField)
     EXPECT_TRUE (fresh.name.isEmpty() && fresh.params.empty() && fresh.groups.isEmpty());
     for (auto c : fresh.colours)
         EXPECT_EQ (c, 0u);
-    EXPECT_EQ (fresh.displayKind, 0);
+    EXPECT_EQ (fresh.displayKind, DisplayKind::curve);
     EXPECT_FALSE (fresh.monoToStereo || fresh.numberedMarkers || fresh.paletteRing);
 
     EXPECT_STREQ (programNames[0], "P1 Forest Rain");

@@ -89,7 +89,7 @@ TEST (HollisarDescription, FieldsAndOneSharedCopy)
     EXPECT_EQ (s.tagline, "juicy bells on the 3-6-9 grid");
     const std::array<std::uint32_t, 6> colours { 0xFFFF4F7Bu, 0xFF3ED16Bu, 0xFF1B1030u, 0xFF1A7A34u, 0xFF1B1030u, 0xFF2A0D18u };
     EXPECT_EQ (s.colours, colours);
-    EXPECT_EQ (s.displayKind, 0);
+    EXPECT_EQ (s.displayKind, mavelo::DisplayKind::curve);
     EXPECT_EQ (s.groups.joinIntoString ("|"), "Low Shelf|Bell 2|Bell 3|Bell 4|Bell 5|High Shelf|Global");
     EXPECT_TRUE (s.numberedMarkers);
     EXPECT_FALSE (s.monoToStereo);
