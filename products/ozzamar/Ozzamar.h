@@ -64,7 +64,7 @@ private:
 
     // Parameter cache, refreshed at every prepare and every process call.
     std::array<double, 3> crossoverHz { 396.0, 639.0, 963.0 };
-    std::array<double, 4> threshDb { -18.0, -18.0, -18.0, -18.0 };
+    std::array<double, 4> threshDb { -20.0, -20.0, -20.0, -20.0 };
     std::array<double, 4> ratio { 3.0, 3.0, 3.0, 3.0 };
     std::array<double, 4> gainDb { 0.0, 0.0, 0.0, 0.0 };
     double attackMs = 10.0;
@@ -75,7 +75,7 @@ private:
     std::array<double, 2> bellHz { 3960.0, 9630.0 };
     std::array<double, 2> bellQ { 2.0, 2.0 };
     std::array<double, 2> bellThreshDb { -30.0, -30.0 };
-    std::array<double, 2> bellRangeDb { -4.0, -3.0 };
+    std::array<double, 2> bellRangeDb { -6.0, -6.0 };
 
     // Read whole by the curve screen on the message thread while the audio thread writes.
     std::array<std::atomic<double>, 2> bellAmountDb { { 0.0, 0.0 } };
