@@ -76,6 +76,11 @@ void Ozzamar::readParameters()
     outDb = raw (pOut);
 }
 
+void Ozzamar::updateCrossovers (double x1, double x2, double x3, double rate)
+{
+    crossover.setFrequencies (x1, x2, x3, rate);
+}
+
 double Ozzamar::effectiveCrossover (int index) const noexcept
 {
     return index == 0 ? crossover.f1 : index == 1 ? crossover.f2 : crossover.f3;
@@ -103,7 +108,7 @@ void Ozzamar::prepare (double newSampleRate, int /*blockSize*/)
     readParameters();
     // A host that prepares without a rate would otherwise divide by zero in every design.
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 48000.0;
-    crossover.setFrequencies (crossoverHz[0], crossoverHz[1], crossoverHz[2], sampleRate);
+    updateCrossovers (crossoverHz[0], crossoverHz[1], crossoverHz[2], sampleRate);
     clearStates();
 }
 
@@ -310,7 +315,7 @@ void Ozzamar::dispatchSamples (double** channels, int numSamples, std::array<dou
 void Ozzamar::process (double** channels, int numChannels, int numSamples)
 {
     readParameters();
-    crossover.setFrequencies (crossoverHz[0], crossoverHz[1], crossoverHz[2], sampleRate);
+    updateCrossovers (crossoverHz[0], crossoverHz[1], crossoverHz[2], sampleRate);
 
     for (auto* env : { &bandEnv[0], &bandEnv[1], &bandEnv[2], &bandEnv[3], &bellEnv[0], &bellEnv[1] })
         env->setTimesMs (attackMs, releaseMs, sampleRate);

@@ -47,6 +47,7 @@ public:
 
 private:
     void readParameters();
+    void updateCrossovers (double x1, double x2, double x3, double rate);
     void clearStates();
 
     // The staged signal path, built twice: for the x86-64 baseline and for processors with
