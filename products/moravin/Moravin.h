@@ -35,8 +35,10 @@ public:
     double envelope = 0.0;
     double memoryState = 0.0;            // slow follower of the envelope that lengthens release
     double dt = 1.0 / 48000.0;
-    static constexpr double releaseMinSeconds = 0.06;
-    static constexpr double releaseMaxSeconds = 2.5;
+    double attackSeconds = 0.01;
+    double releaseMinSeconds = 0.06;
+    double releaseMaxSeconds = 2.5;
+    double memoryAmount = 0.7;
 
     AdaaShaper tube[2];
     DcBlocker dcBlock[2];

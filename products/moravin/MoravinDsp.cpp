@@ -41,9 +41,9 @@ void Moravin::process (double** channels, int numChannels, int numSamples)
     shelf[0].setCoefficients (shelfCoefficients);
     shelf[1].setCoefficients (shelfCoefficients);
 
-    const double attackSeconds = limitMode ? 0.004 : 0.01;
+    attackSeconds = limitMode ? 0.004 : 0.01;
     const bool hardKnee = limitMode; // exponent 9 instead of 2
-    const double memoryAmount = memoryPercent / 100.0;
+    memoryAmount = memoryPercent / 100.0;
 
     const double bias = 0.15 * drivePercent / 100.0;
     tube[0].setBias (bias);
