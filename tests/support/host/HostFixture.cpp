@@ -509,6 +509,13 @@ void checkParameterTable (const HostExpectation& e)
             const float above = x.max + (x.max - x.min);
             EXPECT_NEAR (range.convertFrom0to1 (p->getValueForText (juce::String (above))), x.max, tolerance (x))
                 << "typed values are clamped";
+            // What the plug-in shows, typed back into a host's value box, shows the same again.
+            for (float normalised : { 0.0f, 0.25f, 0.5f, 0.75f, 1.0f })
+            {
+                const auto shown = p->getText (normalised, 100);
+                EXPECT_EQ (p->getText (p->getValueForText (shown), 100), shown) << "typed back at " << normalised;
+            }
+            EXPECT_NEAR (p->getValueForText ("no number"), p->getValue(), 1.0e-6) << "text without a number";
         }
     }
 
