@@ -36,6 +36,28 @@ function(mavelo_add_juce_lib name)
         VISIBILITY_INLINES_HIDDEN ON C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden)
 endfunction()
 
+# JUCE 7.0.5's VST3 wrapper trusts the private-data length at the end of a restored state, so a
+# damaged project can point its reader outside the blob. Every bundle compiles a copy of the
+# system's wrapper with our bounds check applied (one patch file), in place of the original.
+function(mavelo_patch_vst3_wrapper)
+    set(module ${JUCE_MODULES_DIR}/juce_audio_plugin_client)
+    set(patch_file ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/vst3-wrapper-state-bounds.patch)
+    set(copy ${CMAKE_BINARY_DIR}/juce-vst3-wrapper/juce_audio_plugin_client)
+    find_program(MAVELO_PATCH patch REQUIRED)
+    file(REMOVE_RECURSE ${copy})
+    file(COPY ${module}/juce_audio_plugin_client_VST3.cpp ${module}/VST3 ${module}/utility DESTINATION ${copy})
+    execute_process(COMMAND ${MAVELO_PATCH} -p1 --forward --batch --silent -d ${copy} -i ${patch_file}
+        RESULT_VARIABLE patched OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT patched EQUAL 0)
+        message(FATAL_ERROR "cmake/vst3-wrapper-state-bounds.patch no longer applies to "
+            "${module}/VST3/juce_VST3_Wrapper.cpp (JUCE changed?): ${out}${err}")
+    endif()
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${patch_file} ${module}/VST3/juce_VST3_Wrapper.cpp)
+    set_property(TARGET juce_audio_plugin_client_VST3 PROPERTY INTERFACE_SOURCES
+        ${copy}/juce_audio_plugin_client_VST3.cpp)
+endfunction()
+mavelo_patch_vst3_wrapper()
+
 # The copy every deliverable links, and the test host's copy with VST3 hosting.
 mavelo_add_juce_lib(mavelo_juce)
 mavelo_add_juce_lib(mavelo_juce_host HOSTING)
