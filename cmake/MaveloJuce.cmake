@@ -119,12 +119,14 @@ function(mavelo_bundle_path out target)
     set(${out} "$<TARGET_GENEX_EVAL:${target}_VST3,$<TARGET_PROPERTY:${target}_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>" PARENT_SCOPE)
 endfunction()
 
-# mavelo_add_test(name SOURCES ... LINKS ... [HOST] [BUNDLES Target...])
+# mavelo_add_test(name SOURCES ... LINKS ... [HOST] [WINDOWS] [BUNDLES Target...])
 #   in-process suites link mavelo_test_support (the plug-in JUCE copy);
 #   HOST suites link mavelo_host_support (the hosting JUCE copy) and must not link plug-in code.
+#   WINDOWS suites open real windows: they take turns on the one X display, since a window of
+#   another test would take the focus (and with it hover and keyboard events) away.
 #   Each BUNDLES target is built first and its bundle path is passed as <TARGET>_BUNDLE.
 function(mavelo_add_test name)
-    cmake_parse_arguments(ARG "HOST" "" "SOURCES;LINKS;BUNDLES" ${ARGN})
+    cmake_parse_arguments(ARG "HOST;WINDOWS" "" "SOURCES;LINKS;BUNDLES" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     if(ARG_HOST)
         target_link_libraries(${name} PRIVATE mavelo_host_support)
@@ -140,8 +142,12 @@ function(mavelo_add_test name)
     endforeach()
     target_compile_definitions(${name} PRIVATE
         MAVELO_SOURCE_DIR="${CMAKE_SOURCE_DIR}" MAVELO_BUILD_DIR="${CMAKE_BINARY_DIR}")
+    set(properties TIMEOUT 300)
+    if(ARG_WINDOWS)
+        list(APPEND properties RESOURCE_LOCK mavelo_display)
+    endif()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-        PROPERTIES TIMEOUT 300)
+        PROPERTIES ${properties})
 endfunction()
 
 # mavelo_add_bench(name SOURCES ... LINKS ...): a Google Benchmark program (not run by the tests).
