@@ -20,6 +20,59 @@
 
 namespace mavelo::pairmath
 {
+namespace detail
+{
+inline std::uint64_t bitsOf (double x) noexcept
+{
+    std::uint64_t b;
+    std::memcpy (&b, &x, sizeof b);
+    return b;
+}
+
+inline double fromBits (std::uint64_t b) noexcept
+{
+    double x;
+    std::memcpy (&x, &b, sizeof x);
+    return x;
+}
+
+// One lane of the plain twin: the steps of the register forms, in the same order. (Built
+// everywhere, so that the two forms can be compared on x86-64.)
+inline double ln (double x) noexcept
+{
+    const std::uint64_t bits = bitsOf (x);
+    double m = fromBits ((bits & 0x000FFFFFFFFFFFFFull) | 0x3FF0000000000000ull);
+    const double magic = 4503599627370496.0;
+    double e = fromBits ((bits >> 52) | bitsOf (magic)) - magic;
+    e = e - 1023.0;
+    const bool big = m > 1.4142135623730951;
+    m = big ? m * 0.5 : m;
+    e = e + (big ? 1.0 : 0.0);
+    const double f = (m - 1.0) / (m + 1.0);
+    const double s = f * f, s2 = s * s, s4 = s2 * s2;
+    const auto term = [s] (double a, double b) { return a + b * s; };
+    const double low = term (1.0, 1.0 / 3.0) + s2 * term (1.0 / 5.0, 1.0 / 7.0);
+    const double p = low + s4 * term (1.0 / 9.0, 1.0 / 11.0);
+    const double lnm = (f + f) * p;
+    return e * 6.93147180369123816490e-01 + (e * 1.90821492927058770002e-10 + lnm);
+}
+
+inline double exp (double y) noexcept
+{
+    y = y > -700.0 ? y : -700.0; // as the register form's max and min
+    y = y < 700.0 ? y : 700.0;
+    const auto n32 = (std::int32_t) std::nearbyint (y * 1.4426950408889634);
+    const double n = (double) n32;
+    const double r = (y - n * 6.93147180369123816490e-01) - n * 1.90821492927058770002e-10;
+    const double r2 = r * r, r4 = r2 * r2, r8 = r4 * r4;
+    const auto term = [r] (double a, double b) { return a + b * r; };
+    const double q0 = term (1.0, 1.0) + r2 * term (1.0 / 2.0, 1.0 / 6.0);
+    const double q1 = term (1.0 / 24.0, 1.0 / 120.0) + r2 * term (1.0 / 720.0, 1.0 / 5040.0);
+    const double p = (q0 + r4 * q1) + r8 * term (1.0 / 40320.0, 1.0 / 362880.0);
+    return p * fromBits ((std::uint64_t) (n32 + 1023) << 52);
+}
+} // namespace detail
+
 #if MAVELO_X86_VECTORS
 using Pair = __m128d;
 
@@ -135,57 +188,6 @@ inline double peakWith (double peak, double x) noexcept
     return peak > magnitude ? peak : magnitude;
 }
 
-namespace detail
-{
-inline std::uint64_t bitsOf (double x) noexcept
-{
-    std::uint64_t b;
-    std::memcpy (&b, &x, sizeof b);
-    return b;
-}
-
-inline double fromBits (std::uint64_t b) noexcept
-{
-    double x;
-    std::memcpy (&x, &b, sizeof x);
-    return x;
-}
-
-// One lane of ln below: the same steps as the register form.
-inline double ln (double x) noexcept
-{
-    const std::uint64_t bits = bitsOf (x);
-    double m = fromBits ((bits & 0x000FFFFFFFFFFFFFull) | 0x3FF0000000000000ull);
-    const double magic = 4503599627370496.0;
-    double e = fromBits ((bits >> 52) | bitsOf (magic)) - magic;
-    e = e - 1023.0;
-    const bool big = m > 1.4142135623730951;
-    m = big ? m * 0.5 : m;
-    e = e + (big ? 1.0 : 0.0);
-    const double f = (m - 1.0) / (m + 1.0);
-    const double s = f * f, s2 = s * s, s4 = s2 * s2;
-    const auto term = [s] (double a, double b) { return a + b * s; };
-    const double low = term (1.0, 1.0 / 3.0) + s2 * term (1.0 / 5.0, 1.0 / 7.0);
-    const double p = low + s4 * term (1.0 / 9.0, 1.0 / 11.0);
-    const double lnm = (f + f) * p;
-    return e * 6.93147180369123816490e-01 + (e * 1.90821492927058770002e-10 + lnm);
-}
-
-inline double exp (double y) noexcept
-{
-    y = y > -700.0 ? y : -700.0; // as the register form's max and min
-    y = y < 700.0 ? y : 700.0;
-    const auto n32 = (std::int32_t) std::nearbyint (y * 1.4426950408889634);
-    const double n = (double) n32;
-    const double r = (y - n * 6.93147180369123816490e-01) - n * 1.90821492927058770002e-10;
-    const double r2 = r * r, r4 = r2 * r2, r8 = r4 * r4;
-    const auto term = [r] (double a, double b) { return a + b * r; };
-    const double q0 = term (1.0, 1.0) + r2 * term (1.0 / 2.0, 1.0 / 6.0);
-    const double q1 = term (1.0 / 24.0, 1.0 / 120.0) + r2 * term (1.0 / 720.0, 1.0 / 5040.0);
-    const double p = (q0 + r4 * q1) + r8 * term (1.0 / 40320.0, 1.0 / 362880.0);
-    return p * fromBits ((std::uint64_t) (n32 + 1023) << 52);
-}
-} // namespace detail
 
 // ln x for two positive normal doubles (callers floor levels at 1e-12).
 inline Pair ln (Pair x) noexcept { return { { detail::ln (x.lane[0]), detail::ln (x.lane[1]) } }; }
