@@ -14,7 +14,7 @@ using namespace mavelo::measure;
 
 struct UlmenorRig
 {
-    explicit UlmenorRig (double fs = 48000.0, int blockSize = 512) : rate (fs), block (blockSize)
+    explicit UlmenorRig (double fs = 48000.0, int blockSize = 512) : block (blockSize)
     {
         plugin.prepareToPlay (fs, blockSize);
     }
@@ -44,7 +44,6 @@ struct UlmenorRig
     float meter() const { return plugin.displayValues[0].load(); }
 
     mavelo::Ulmenor plugin;
-    double rate;
     int block;
 };
 } // namespace
@@ -137,12 +136,15 @@ TEST (UlmenorDsp, SpreadCombOnAMonoTone)
     EXPECT_NEAR (toDb (toneAmplitude (left, 1000.0, 48000.0, 24000) / 0.25), -3.09, 0.02);
     EXPECT_NEAR (toDb (toneAmplitude (right, 1000.0, 48000.0, 24000) / 0.25), 3.95, 0.02);
 
-    // Spread 0 leaves a mono tone mono.
+    // Spread 0 leaves a mono tone exactly as it came, whatever the width.
     UlmenorRig flat;
     flat.set ("spread", 0.0f);
-    auto l = sine (1000.0, 48000.0, 4800, 0.25), r = l;
+    flat.set ("width", 200.0f);
+    const auto tone = sine (1000.0, 48000.0, 4800, 0.25);
+    auto l = tone, r = tone;
     flat.run (l, r);
-    EXPECT_LT (toneAmplitude (l, 1000.0, 48000.0) - 0.25, 1.0e-9);
+    EXPECT_EQ (l, tone);
+    EXPECT_EQ (r, tone);
 }
 
 // The comb enters the side 12.5 ms after the mid: the first sample where the outputs differ.
