@@ -40,6 +40,19 @@ float rawValue (const MaveloProcessor& p, int paramIndex)
     return v != nullptr ? v->load (std::memory_order_relaxed) : 0.0f;
 }
 
+// The left or right LED column of a level meter area.
+juce::Rectangle<float> meterColumn (juce::Rectangle<int> m, int side)
+{
+    const float half = (float) (m.getWidth() - 4) / 2.0f;
+    const float bw = std::max (0.0f, half);
+    return { (float) m.getX() + (side == 0 ? 0.0f : half + 4.0f), (float) m.getY(), bw, (float) m.getHeight() };
+}
+
+float meterLevelDb (float peak)
+{
+    return (float) (20.0 * std::log10 (std::max (1e-12, (double) peak)));
+}
+
 void fillVertical (juce::Graphics& g, float y0, float y1,
                    std::initializer_list<std::pair<double, juce::uint32>> stops)
 {
@@ -261,6 +274,16 @@ void MaveloBoard::timerCallback()
             repaint (0, 60, W, std::min (H, 90) - 60); // the subtitle line shows the scan result
     }
 
+    // The line under the title is part of the still picture.
+    const auto& subtitle = sprinkled == 1 ? processor.scanStatus : spec.tagline;
+    if (subtitle != shownSubtitle)
+    {
+        shownSubtitle = subtitle;
+        stillChanged();
+        if (H > 60 && W > 0)
+            repaint (0, 60, W, std::min (H, 90) - 60);
+    }
+
     for (size_t j = 0; j < choiceParamIndex.size(); ++j)
     {
         const int i = choiceParamIndex[j];
@@ -273,9 +296,22 @@ void MaveloBoard::timerCallback()
         b->setToggleState (r > 0, juce::dontSendNotification);
     }
 
+    // A meter is repainted only when a column would light a different number of LEDs than it
+    // shows.
     const auto bounds = getLocalBounds();
-    repaint (inMeterArea.expanded (2).getIntersection (bounds));
-    repaint (outMeterArea.expanded (2).getIntersection (bounds));
+    const auto meterChanged = [] (juce::Rectangle<int> m, const std::atomic<float>* peaks, const int* shown)
+    {
+        bool changed = false;
+        for (int side = 0; side < 2; ++side)
+            changed = changed
+                      || litLedCount (meterColumn (m, side), meterLevelDb (peaks[side].load (std::memory_order_relaxed)))
+                             != shown[side];
+        return changed;
+    };
+    if (meterChanged (inMeterArea, processor.inPeak, shownLeds))
+        repaint (inMeterArea.expanded (2).getIntersection (bounds));
+    if (meterChanged (outMeterArea, processor.outPeak, shownLeds + 2))
+        repaint (outMeterArea.expanded (2).getIntersection (bounds));
 
     if (! clicks.empty())
     {
@@ -340,22 +376,35 @@ void MaveloBoard::paintOverChildren (juce::Graphics& g)
         g.drawEllipse (c.position.x - d / 2.0f, c.position.y - d / 2.0f, d, d, 0.5f + 2.0f * e);
     }
 
-    const auto drawMeter = [&] (juce::Rectangle<int> m, float left, float right)
+    // Keeps what each meter shows, so that a tick repaints it only when that changes; a paint
+    // that covers part of a meter leaves its state unknown.
+    const auto clipBounds = g.getClipBounds();
+    const auto drawMeter = [&] (juce::Rectangle<int> m, float left, float right, int* shown)
     {
-        const float half = (float) (m.getWidth() - 4) / 2.0f;
-        const float bw = std::max (0.0f, half);
-        const auto level = [] (float peak) { return (float) (20.0 * std::log10 (std::max (1e-12, (double) peak))); };
-        drawLedMeter (g, P2, { (float) m.getX(), (float) m.getY(), bw, (float) m.getHeight() }, level (left));
-        drawLedMeter (g, P2, { (float) m.getX() + half + 4.0f, (float) m.getY(), bw, (float) m.getHeight() }, level (right));
+        const auto leftDb = meterLevelDb (left), rightDb = meterLevelDb (right);
+        drawLedMeter (g, P2, meterColumn (m, 0), leftDb);
+        drawLedMeter (g, P2, meterColumn (m, 1), rightDb);
+        const auto area = m.expanded (2).getIntersection (getLocalBounds());
+        if (! g.clipRegionIntersects (area))
+            return;
+        const bool whole = clipBounds.contains (area);
+        shown[0] = whole ? litLedCount (meterColumn (m, 0), leftDb) : -1;
+        shown[1] = whole ? litLedCount (meterColumn (m, 1), rightDb) : -1;
     };
     drawMeter (inMeterArea, processor.inPeak[0].load (std::memory_order_relaxed),
-               processor.inPeak[1].load (std::memory_order_relaxed));
+               processor.inPeak[1].load (std::memory_order_relaxed), shownLeds);
     drawMeter (outMeterArea, processor.outPeak[0].load (std::memory_order_relaxed),
-               processor.outPeak[1].load (std::memory_order_relaxed));
+               processor.outPeak[1].load (std::memory_order_relaxed), shownLeds + 2);
 }
 
 //==============================================================================
 void MaveloBoard::paint (juce::Graphics& g)
+{
+    if (! isStillDrawnByFrame())
+        paintStill (g);
+}
+
+void MaveloBoard::paintStill (juce::Graphics& g)
 {
     const float W = (float) getWidth(), H = (float) getHeight();
     const auto max0 = [] (float v) { return std::max (0.0f, v); };
@@ -479,7 +528,8 @@ void MaveloBoard::paint (juce::Graphics& g)
 
     g.setColour (P (4));
     g.setFont (makeRoundedFont (13.0f));
-    g.drawFittedText (processor.sprinkled.load (std::memory_order_relaxed) == 1 ? processor.scanStatus : spec.tagline,
+    shownSubtitle = processor.sprinkled.load (std::memory_order_relaxed) == 1 ? processor.scanStatus : spec.tagline;
+    g.drawFittedText (shownSubtitle,
                       juce::roundToInt (34.0f + pw), 66, juce::roundToInt (W - 322.0f - pw), 20,
                       juce::Justification::centredLeft, 1, 0.8f);
 

@@ -7,6 +7,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "MaveloProcessor.h"
+#include "look/FramedEditor.h"
 #include "screens/ScreenView.h"
 
 namespace mavelo
@@ -24,7 +25,7 @@ struct ClickSparkle
 // built from the processor's PluginSpec at construction and never rebuilt.
 //
 // The controls and areas are public so that tests can reach them; only the board writes them.
-class MaveloBoard : public juce::Component, public juce::Timer
+class MaveloBoard : public juce::Component, public juce::Timer, public StillContent
 {
 public:
     explicit MaveloBoard (MaveloProcessor& processor);
@@ -32,6 +33,9 @@ public:
 
     void mouseDown (const juce::MouseEvent& event) override;
     void paint (juce::Graphics& g) override;
+    // Everything paint() draws: title, plates, panels, captions and the chrome ring; it
+    // changes only with the size and the scan result shown under the title.
+    void paintStill (juce::Graphics& g) override;
     void paintOverChildren (juce::Graphics& g) override;
     void resized() override;
 
@@ -63,6 +67,8 @@ private:
     // A click straight on the board reaches mouseDown twice (as the component and as its own
     // nested listener); this keeps it to one sparkle.
     juce::Time lastClickTime;
+    int shownLeds[4] = { -1, -1, -1, -1 }; // lit LEDs per meter column: IN L, IN R, OUT L, OUT R
+    juce::String shownSubtitle; // the scan result or tagline the still picture holds
     juce::Point<float> lastClickPosition;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MaveloBoard)

@@ -19,6 +19,7 @@ FramedEditor::FramedEditor (juce::AudioProcessor& processor, std::unique_ptr<juc
     naturalWidth = contentWidth + extraWidth;
     naturalHeight = contentHeight + extraHeight;
 
+    still = dynamic_cast<StillContent*> (content.get());
     addAndMakeVisible (*content);
     // Without a tooltip window the tips the board sets would never show in a host.
     tooltipWindow.setLookAndFeel (&MaveloLookAndFeel::getShared());
@@ -43,7 +44,15 @@ FramedEditor::~FramedEditor()
 {
     removeChildComponent (&tooltipWindow);
     tooltipWindow.setLookAndFeel (nullptr);
+    still = nullptr;
     content.reset();
+}
+
+void FramedEditor::setLayerCaching (bool shouldCache)
+{
+    caching = shouldCache;
+    layer = {};
+    repaint();
 }
 
 float FramedEditor::getFrameScale() const noexcept
@@ -58,9 +67,140 @@ void FramedEditor::resized()
     content->setBounds (0, 0, contentWidth, contentHeight);
     const auto s = getFrameScale();
     content->setTransform (juce::AffineTransform::scale (s).translated ((float) leftMargin * s, (float) topMargin * s));
+    layer = {};
 }
 
 void FramedEditor::paint (juce::Graphics& g)
+{
+    // Only a software renderer gets the layer: other contexts (a vector device, a recorder)
+    // see every drawing call as they always did.
+    auto& context = g.getInternalContext();
+    const bool cacheable = caching && dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&context) != nullptr
+                           && getWidth() > 0 && getHeight() > 0;
+    if (! cacheable)
+    {
+            markStillsDrawn (false);
+        paintFrame (g);
+        return;
+    }
+
+    const auto pixelScale = context.getPhysicalPixelScaleFactor();
+    const int layerWidth = juce::roundToInt ((float) getWidth() * pixelScale);
+    const int layerHeight = juce::roundToInt ((float) getHeight() * pixelScale);
+    if (! layer.isValid())
+        findStills();
+    const auto version = stillVersions();
+    if (! layer.isValid() || layer.getWidth() != layerWidth || layer.getHeight() != layerHeight
+        || layerScale != pixelScale || layerVersion != version)
+        renderLayer (pixelScale);
+
+    if (layer.getWidth() == getWidth() && layer.getHeight() == getHeight())
+        g.drawImageAt (layer, 0, 0);
+    else
+        g.drawImageTransformed (layer, juce::AffineTransform::scale ((float) getWidth() / (float) layer.getWidth(),
+                                                                     (float) getHeight() / (float) layer.getHeight()));
+    markStillsDrawn (true);
+}
+
+void FramedEditor::paintOverChildren (juce::Graphics&)
+{
+    // The content may be painted on its own later (a snapshot of the board alone).
+    markStillsDrawn (false);
+}
+
+void FramedEditor::findStills()
+{
+    stillChildren.clear();
+    if (still == nullptr)
+        return;
+    for (int i = 0; i < content->getNumChildComponents(); ++i)
+    {
+        auto* child = content->getChildComponent (i);
+        auto* childStill = dynamic_cast<StillContent*> (child);
+        if (childStill == nullptr || ! child->isVisible() || child->isTransformed())
+            continue;
+        bool overlapped = false;
+        for (int j = 0; j < i && ! overlapped; ++j)
+        {
+            auto* earlier = content->getChildComponent (j);
+            overlapped = earlier->isVisible() && earlier->getBoundsInParent().intersects (child->getBounds());
+        }
+        if (! overlapped)
+            stillChildren.emplace_back (child, childStill);
+    }
+}
+
+juce::uint32 FramedEditor::stillVersions() const noexcept
+{
+    juce::uint32 v = still != nullptr ? still->getStillVersion() : 0u;
+    for (const auto& c : stillChildren)
+        v = v * 31u + c.second->getStillVersion();
+    return v;
+}
+
+void FramedEditor::markStillsDrawn (bool drawn) noexcept
+{
+    if (still != nullptr)
+        still->stillDrawnByFrame = drawn;
+    for (const auto& c : stillChildren)
+        c.second->stillDrawnByFrame = drawn;
+}
+
+void FramedEditor::renderLayer (float pixelScale)
+{
+    const int w = juce::jmax (1, juce::roundToInt ((float) getWidth() * pixelScale));
+    const int h = juce::jmax (1, juce::roundToInt ((float) getHeight() * pixelScale));
+    if (! layer.isValid() || layer.getWidth() != w || layer.getHeight() != h)
+        layer = juce::Image (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
+    else
+        layer.clear (layer.getBounds());
+
+    juce::Graphics lg (layer);
+    if (pixelScale != 1.0f)
+        lg.addTransform (juce::AffineTransform::scale (pixelScale));
+    paintLayers (lg);
+
+    layerScale = pixelScale;
+    layerVersion = stillVersions();
+    ++layerRenders;
+}
+
+// The chrome, then the content's still picture exactly as the component tree would paint it
+// (the content's transform, its bounds as clip, its origin), then its children's the same way,
+// so the layer has the same pixels.
+void FramedEditor::paintLayers (juce::Graphics& g)
+{
+    {
+        juce::Graphics::ScopedSaveState saved (g);
+        paintFrame (g);
+    }
+    if (still == nullptr || ! content->isVisible())
+        return;
+
+    juce::Graphics::ScopedSaveState saved (g);
+    if (content->isTransformed())
+        g.addTransform (content->getTransform());
+    if (g.reduceClipRegion (content->getBounds()))
+    {
+        g.setOrigin (content->getPosition());
+        {
+            juce::Graphics::ScopedSaveState inner (g);
+            still->paintStill (g);
+        }
+        for (const auto& [child, childStill] : stillChildren)
+        {
+            juce::Graphics::ScopedSaveState childState (g);
+            if (g.reduceClipRegion (child->getBounds()))
+            {
+                g.setOrigin (child->getPosition());
+                juce::Graphics::ScopedSaveState inner (g);
+                childStill->paintStill (g);
+            }
+        }
+    }
+}
+
+void FramedEditor::paintFrame (juce::Graphics& g)
 {
     g.addTransform (juce::AffineTransform::scale (getFrameScale()));
 

@@ -380,6 +380,19 @@ void drawLedMeter (Graphics& g, Colour base, Rectangle<float> r, float levelDb)
     }
 }
 
+int litLedCount (Rectangle<float> r, float levelDb)
+{
+    const auto w = r.getWidth(), h = r.getHeight();
+    const auto f = std::isnan (levelDb) ? 0.0f : juce::jlimit (0.0f, 1.0f, (levelDb + 60.0f) / 63.0f);
+    const auto innerW = max0 (w - 4), innerH = max0 (h - 10);
+    const auto d = juce::jmin (9.0f, innerW);
+    const auto n = juce::jmax (4, (int) (innerH / (d + 2)));
+    int lit = 0;
+    for (int i = 0; i < n; ++i)
+        lit += f > (float) i / (float) n ? 1 : 0;
+    return lit;
+}
+
 juce::Image loadSharedImage (const juce::String& fileName)
 {
     for (int i = 0; i < MaveloAssets::namedResourceListSize; ++i)

@@ -52,6 +52,9 @@ void drawFader (juce::Graphics& g, juce::Colour fill, juce::Rectangle<float> bou
 
 // A column of round LEDs for -60 dB to +3 dB.
 void drawLedMeter (juce::Graphics& g, juce::Colour base, juce::Rectangle<float> r, float levelDb);
+// How many LEDs drawLedMeter lights for that level in that column: a meter whose count stays
+// the same looks the same.
+int litLedCount (juce::Rectangle<float> r, float levelDb);
 
 // One of the compiled-in images by its exact file name; a null image when there is none.
 juce::Image loadSharedImage (const juce::String& fileName);

@@ -65,27 +65,21 @@ void CurveDisplay::tick()
     }
 }
 
-void CurveDisplay::paint (juce::Graphics& g)
+void CurveDisplay::paintStill (juce::Graphics& g)
 {
     const auto W = (float) getWidth();
     const auto H = (float) getHeight();
     if (W <= 0.0f || H <= 0.0f)
         return;
 
-    const auto& spec = *processor.spec;
-    const auto p2 = paletteColour (2);
-    const auto p3 = paletteColour (3);
-
     const auto pw = juce::jmax (0.0f, W - 20.0f);
-    auto ph = juce::jmax (0.0f, H - 32.0f);
+    const auto ph = juce::jmax (0.0f, H - 32.0f);
     const auto yB = 16.0f + ph;
     auto xOf = [pw] (double f) { return (float) (10.0 + pw * std::log (f / 20.0) / ln1000); };
-    auto yA = [yB, ph] (float v) { return yB - (juce::jlimit (-96.0f, 0.0f, v) + 96.0f) / 96.0f * ph; };
-    auto half = ph / 2.0f;
-    auto yc = 16.0f + half;
-    auto yR = [&half, &yc] (double v) { return yc - (float) juce::jlimit (-27.0, 27.0, v) * half / 27.0f; };
+    const auto half = ph / 2.0f;
+    const auto yc = 16.0f + half;
 
-    paintBackground (g);
+    ScreenView::paintStill (g);
     g.setFont (makeRoundedFont (10.0f));
 
     // Frequency grid.
@@ -127,6 +121,31 @@ void CurveDisplay::paint (juce::Graphics& g)
         g.setColour (juce::Colour (anchorYellow));
         g.drawText (label, juce::Rectangle<float> (x - 6.0f, 2.0f, 12.0f, 12.0f), juce::Justification::centred, true);
     }
+}
+
+void CurveDisplay::paint (juce::Graphics& g)
+{
+    const auto W = (float) getWidth();
+    const auto H = (float) getHeight();
+    if (W <= 0.0f || H <= 0.0f)
+        return;
+
+    const auto& spec = *processor.spec;
+    const auto p2 = paletteColour (2);
+    const auto p3 = paletteColour (3);
+
+    const auto pw = juce::jmax (0.0f, W - 20.0f);
+    auto ph = juce::jmax (0.0f, H - 32.0f);
+    const auto yB = 16.0f + ph;
+    auto xOf = [pw] (double f) { return (float) (10.0 + pw * std::log (f / 20.0) / ln1000); };
+    auto yA = [yB, ph] (float v) { return yB - (juce::jlimit (-96.0f, 0.0f, v) + 96.0f) / 96.0f * ph; };
+    auto half = ph / 2.0f;
+    auto yc = 16.0f + half;
+    auto yR = [&half, &yc] (double v) { return yc - (float) juce::jlimit (-27.0, 27.0, v) * half / 27.0f; };
+
+    if (! isStillDrawnByFrame())
+        paintStill (g);
+    g.setFont (makeRoundedFont (10.0f));
 
     // Analyser fill (nothing to fill on a plot without height).
     if (ph > 0.0f)

@@ -25,6 +25,8 @@ public:
     // band peaks that rise at once and fall by 1.2 dB per tick.
     void tick() override;
     void paint (juce::Graphics& g) override;
+    // The background with the frequency and level grids and the anchors under everything live.
+    void paintStill (juce::Graphics& g) override;
 
     std::array<float, numBands> bandDb; // analyser band levels, dBFS
 };

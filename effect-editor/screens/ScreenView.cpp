@@ -70,6 +70,12 @@ double ScreenView::sampleRateOr (double fallback) const
 
 void ScreenView::paintBackground (juce::Graphics& g)
 {
+    if (! isStillDrawnByFrame())
+        paintStill (g);
+}
+
+void ScreenView::paintStill (juce::Graphics& g)
+{
     drawScreenBackground (g, paletteColour (5), getLocalBounds().toFloat());
 }
 

@@ -5,6 +5,7 @@
 // hooks; they never write to it.
 
 #include "MaveloProcessor.h"
+#include "look/FramedEditor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -13,7 +14,7 @@
 
 namespace mavelo
 {
-class ScreenView : public juce::Component, public juce::Timer
+class ScreenView : public juce::Component, public juce::Timer, public StillContent
 {
 public:
     static constexpr int timerIntervalMs = 33;
@@ -31,6 +32,9 @@ public:
     void runInitialTicks();
 
     void timerCallback() override;
+
+    // The screen's background, which the frame may hold in its cached layer.
+    void paintStill (juce::Graphics& g) override;
 
     MaveloProcessor& processor;
     const std::uint32_t* colours; // the product palette, P0 to P5
@@ -55,7 +59,7 @@ protected:
     // The processor's sample rate, or the given fallback when it has none yet.
     double sampleRateOr (double fallback) const;
 
-    // The first step of every screen's paint.
+    // The first step of every screen's paint; nothing while the frame's layer holds it.
     void paintBackground (juce::Graphics& g);
 
     // Takes a row of the given height (or what is left) from the top of a panel.
