@@ -48,6 +48,12 @@ juce::Rectangle<float> meterColumn (juce::Rectangle<int> m, int side)
     return { (float) m.getX() + (side == 0 ? 0.0f : half + 4.0f), (float) m.getY(), bw, (float) m.getHeight() };
 }
 
+// What a column draws on: the column with room for its anti-aliased edge.
+juce::Rectangle<int> meterColumnArea (juce::Rectangle<float> column)
+{
+    return column.getSmallestIntegerContainer().expanded (2);
+}
+
 float meterLevelDb (float peak)
 {
     return (float) (20.0 * std::log10 (std::max (1e-12, (double) peak)));
@@ -296,22 +302,20 @@ void MaveloBoard::timerCallback()
         b->setToggleState (r > 0, juce::dontSendNotification);
     }
 
-    // A meter is repainted only when a column would light a different number of LEDs than it
-    // shows.
+    // A meter column is repainted only when it would light a different number of LEDs than
+    // it shows.
     const auto bounds = getLocalBounds();
-    const auto meterChanged = [] (juce::Rectangle<int> m, const std::atomic<float>* peaks, const int* shown)
+    const auto repaintChanged = [this, &bounds] (juce::Rectangle<int> m, const std::atomic<float>* peaks, const int* shown)
     {
-        bool changed = false;
         for (int side = 0; side < 2; ++side)
-            changed = changed
-                      || litLedCount (meterColumn (m, side), meterLevelDb (peaks[side].load (std::memory_order_relaxed)))
-                             != shown[side];
-        return changed;
+        {
+            const auto column = meterColumn (m, side);
+            if (litLedCount (column, meterLevelDb (peaks[side].load (std::memory_order_relaxed))) != shown[side])
+                repaint (meterColumnArea (column).getIntersection (bounds));
+        }
     };
-    if (meterChanged (inMeterArea, processor.inPeak, shownLeds))
-        repaint (inMeterArea.expanded (2).getIntersection (bounds));
-    if (meterChanged (outMeterArea, processor.outPeak, shownLeds + 2))
-        repaint (outMeterArea.expanded (2).getIntersection (bounds));
+    repaintChanged (inMeterArea, processor.inPeak, shownLeds);
+    repaintChanged (outMeterArea, processor.outPeak, shownLeds + 2);
 
     if (! clicks.empty())
     {
@@ -376,20 +380,20 @@ void MaveloBoard::paintOverChildren (juce::Graphics& g)
         g.drawEllipse (c.position.x - d / 2.0f, c.position.y - d / 2.0f, d, d, 0.5f + 2.0f * e);
     }
 
-    // Keeps what each meter shows, so that a tick repaints it only when that changes; a paint
-    // that covers part of a meter leaves its state unknown.
+    // Keeps what each meter column shows, so that a tick repaints it only when that changes; a
+    // paint that covers part of a column leaves its state unknown.
     const auto clipBounds = g.getClipBounds();
     const auto drawMeter = [&] (juce::Rectangle<int> m, float left, float right, int* shown)
     {
-        const auto leftDb = meterLevelDb (left), rightDb = meterLevelDb (right);
-        drawLedMeter (g, P2, meterColumn (m, 0), leftDb);
-        drawLedMeter (g, P2, meterColumn (m, 1), rightDb);
-        const auto area = m.expanded (2).getIntersection (getLocalBounds());
-        if (! g.clipRegionIntersects (area))
-            return;
-        const bool whole = clipBounds.contains (area);
-        shown[0] = whole ? litLedCount (meterColumn (m, 0), leftDb) : -1;
-        shown[1] = whole ? litLedCount (meterColumn (m, 1), rightDb) : -1;
+        const float levels[2] = { meterLevelDb (left), meterLevelDb (right) };
+        for (int side = 0; side < 2; ++side)
+        {
+            const auto column = meterColumn (m, side);
+            drawLedMeter (g, P2, column, levels[side]);
+            const auto area = meterColumnArea (column).getIntersection (getLocalBounds());
+            if (g.clipRegionIntersects (area))
+                shown[side] = clipBounds.contains (area) ? litLedCount (column, levels[side]) : -1;
+        }
     };
     drawMeter (inMeterArea, processor.inPeak[0].load (std::memory_order_relaxed),
                processor.inPeak[1].load (std::memory_order_relaxed), shownLeds);

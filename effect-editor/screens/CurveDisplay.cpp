@@ -26,7 +26,8 @@ const ComplexFft& threadFft()
 bool usableFrequency (double f) { return std::isfinite (f) && f > 0.0; }
 } // namespace
 
-CurveDisplay::CurveDisplay (MaveloProcessor& processorToShow) : ScreenView (processorToShow)
+CurveDisplay::CurveDisplay (MaveloProcessor& processorToShow)
+    : ScreenView (processorToShow), fftData ((size_t) fftSize)
 {
     bandDb.fill (startLevel);
 }
@@ -37,13 +38,21 @@ void CurveDisplay::tick()
 
     const int w = processor.scopeWrite.load (std::memory_order_relaxed);
 
-    std::vector<std::complex<double>> data ((size_t) fftSize);
+    // The Hann window, computed once for every curve screen.
+    static const std::vector<double> window = []
+    {
+        std::vector<double> hann ((size_t) fftSize);
+        for (int k = 0; k < fftSize; ++k)
+            hann[(size_t) k] = 0.5 - 0.5 * std::cos (twoPi * k / (fftSize - 1));
+        return hann;
+    }();
+
+    auto& data = fftData;
     for (int k = 0; k < fftSize; ++k)
     {
         const int index = scopeRingIndex (w, fftSize, k);
         const float mid = scopeSampleL (index) + scopeSampleR (index);
-        const double window = 0.5 - 0.5 * std::cos (twoPi * k / (fftSize - 1));
-        data[(size_t) k] = { 0.5 * (double) mid * window, 0.0 };
+        data[(size_t) k] = { 0.5 * (double) mid * window[(size_t) k], 0.0 };
     }
 
     fft.transform (data.data(), false);

@@ -7,6 +7,8 @@
 #include "ScreenView.h"
 
 #include <array>
+#include <complex>
+#include <vector>
 
 namespace mavelo
 {
@@ -29,5 +31,8 @@ public:
     void paintStill (juce::Graphics& g) override;
 
     std::array<float, numBands> bandDb; // analyser band levels, dBFS
+
+private:
+    std::vector<std::complex<double>> fftData; // the transform's buffer, kept between ticks
 };
 } // namespace mavelo
