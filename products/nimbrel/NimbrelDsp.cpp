@@ -1,0 +1,138 @@
+#include "Nimbrel.h"
+#include "dsp/BiquadCascade.h"
+#include "dsp/OptoCell.h"
+#include "dsp/SplitDeEsser.h"
+#include "dsp/VocalCompressor.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace mavelo
+{
+
+namespace
+{
+constexpr int lowCut1 = 6, lowCut2 = 7;
+constexpr double lowCutOnAbove = 10.5; // Hz
+
+VocalCompressorState compressorState (Nimbrel::CompLayer& l) noexcept
+{
+    return { l.fast, l.slow, l.level, l.gainDb, l.clipper };
+}
+
+SplitDeEsserState deEsserState (Nimbrel::DeEssLayer& l) noexcept
+{
+    return { l.detector, l.split, l.envelope };
+}
+} // namespace
+
+void Nimbrel::prepare (double newSampleRate, int /*blockSize*/)
+{
+    readParameters();
+    // A host that reports no usable rate still gets finite coefficients and time constants.
+    const double fs = newSampleRate > 0.0 && std::isfinite (newSampleRate) ? newSampleRate : 48000.0;
+
+    eq.sampleRate = fs;
+    for (auto& channel : eq.filters)
+        for (auto& s : channel)
+            s.reset();
+
+    comp.sampleRate = fs;
+    auto cs = compressorState (comp);
+    vocalcompressor::reset (cs);
+
+    deEss.sampleRate = fs;
+    auto ds = deEsserState (deEss);
+    splitdeesser::reset (ds);
+}
+
+void Nimbrel::process (double** channels, int numChannels, int numSamples)
+{
+    readParameters();
+
+    bool on[numLayers];
+    for (int i = 0; i < numLayers; ++i)
+        on[i] = rawValues[(size_t) (firstSwitch + i)]->load (std::memory_order_relaxed) > 0.5f;
+    const int nc = std::clamp (numChannels, 1, 2);
+    const int n = std::max (0, numSamples);
+
+    if (on[0]) processEq (channels, nc, n);
+    if (on[1]) processComp (channels, nc, n);
+    if (on[2]) processDeEss (channels, nc, n);
+    if (on[3]) processExciter (channels, nc, n);
+    if (on[4]) processOpto (channels, nc, n);
+    if (on[5] && nc >= 2) processWiden (channels, n);
+
+    const double outGain = std::pow (10.0, (double) rawValues[outIndex]->load (std::memory_order_relaxed) / 20.0);
+    if (outGain != 1.0)
+        for (int c = 0; c < nc; ++c)
+            for (int i = 0; i < n; ++i)
+                channels[c][i] *= outGain;
+
+    publishMeters();
+}
+
+void Nimbrel::processEq (double** channels, int numChannels, int numSamples) noexcept
+{
+    const double fs = eq.sampleRate;
+    static constexpr Biquad::Kind kinds[6] = { Biquad::Kind::lowShelf, Biquad::Kind::peaking, Biquad::Kind::peaking,
+                                               Biquad::Kind::peaking, Biquad::Kind::peaking, Biquad::Kind::highShelf };
+    for (int c = 0; c < 2; ++c)
+    {
+        auto* f = eq.filters[c];
+        f[lowCut1].design (Biquad::Kind::highPass, std::max (10.0, eq.lowCutHz), butterworthQ, 0.0, fs);
+        f[lowCut2].setCoefficients (f[lowCut1]);
+        for (int k = 0; k < 6; ++k)
+            f[k].design (kinds[k], eq.freq[k], eq.q[k], eq.gainDb[k], fs);
+    }
+
+    // Low cut first, then the bands in order; a band at exactly 0 dB (-0 too) is skipped and
+    // its state waits for it. A NaN gain counts as not 0.
+    Biquad* left[8];
+    Biquad* right[8];
+    int count = 0;
+    const auto add = [&] (int k) { left[count] = &eq.filters[0][k]; right[count] = &eq.filters[1][k]; ++count; };
+    if (eq.lowCutHz > lowCutOnAbove)
+    {
+        add (lowCut1);
+        add (lowCut2);
+    }
+    for (int k = 0; k < 6; ++k)
+        if (eq.gainDb[k] != 0.0)
+            add (k);
+    runBiquadCascade (left, right, count, channels, numChannels, numSamples);
+}
+
+void Nimbrel::processComp (double** channels, int numChannels, int numSamples) noexcept
+{
+    const VocalCompressorSettings settings { comp.gateDb, comp.energy, comp.compress, comp.releaseMs, comp.ceilingDb, 0.0 };
+    auto state = compressorState (comp);
+    const auto meters = vocalcompressor::process (settings, state, comp.sampleRate, channels, numChannels, numSamples);
+    comp.meterCompressionDb = meters.compressionDb;
+    comp.meterGateDb = meters.gateDb;
+    comp.meterLiftDb = meters.liftDb;
+}
+
+void Nimbrel::processDeEss (double** channels, int numChannels, int numSamples) noexcept
+{
+    const SplitDeEsserSettings settings { deEss.freq, deEss.thresholdDb, deEss.rangeDb };
+    auto state = deEsserState (deEss);
+    deEss.meterReductionDb = splitdeesser::process (settings, state, deEss.sampleRate, channels, numChannels, numSamples);
+}
+
+// Layers 4 to 6 pass the audio through for now.
+void Nimbrel::processExciter (double**, int, int) noexcept {}
+void Nimbrel::processOpto (double**, int, int) noexcept {}
+void Nimbrel::processWiden (double**, int) noexcept {}
+
+void Nimbrel::publishMeters() noexcept
+{
+    double eqSum = 0.0;
+    for (double g : eq.gainDb)
+        eqSum += g;
+    displayValues[0].exchange ((float) eqSum);
+    displayValues[1].exchange ((float) comp.meterCompressionDb);
+    displayValues[2].exchange ((float) deEss.meterReductionDb);
+}
+
+} // namespace mavelo

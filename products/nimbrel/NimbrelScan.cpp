@@ -1,0 +1,11 @@
+#include "Nimbrel.h"
+
+namespace mavelo
+{
+
+ParamValueList Nimbrel::smartScanTargets (const SmartScanResult&)
+{
+    return {};
+}
+
+} // namespace mavelo
