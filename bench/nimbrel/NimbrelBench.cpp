@@ -29,5 +29,5 @@ void NimbrelLayers1To3 (benchmark::State& state) { run (state, 3); }
 void NimbrelAllLayers (benchmark::State& state) { run (state, 6); }
 } // namespace
 
-BENCHMARK (NimbrelLayers1To3)->Name ("Nimbrel/processBlock/layers1to3");
-BENCHMARK (NimbrelAllLayers)->Name ("Nimbrel/processBlock/allLayers");
+BENCHMARK (NimbrelLayers1To3)->Name ("Nimbrel/processBlock/float/48k/stereo/512/layers1-3");
+BENCHMARK (NimbrelAllLayers)->Name ("Nimbrel/processBlock/float/48k/stereo/512/all6");

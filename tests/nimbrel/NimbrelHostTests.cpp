@@ -4,6 +4,7 @@
 #include "HostFixture.h"
 
 #include <cmath>
+#include <tuple>
 
 using namespace mavelo::host;
 
@@ -24,10 +25,10 @@ const HostExpectation& nimbrel()
         };
         x.params = {
             macro ("warmth", "Warmth", 30), macro ("bright", "Brightness", 35), macro ("compress", "Compress", 45),
-            macro ("glue", "Glue", 30), macro ("deess", "De-ess", 40), macro ("zevo", "Zevo", 25),
-            macro ("width", "Width", 30), macro ("energy", "Energy", 30),
-            layerSwitch (1, "EQ"), layerSwitch (2, "Comp"), layerSwitch (3, "De-ess"),
-            layerSwitch (4, "Zevo"), layerSwitch (5, "Opto"), layerSwitch (6, "Width"),
+            macro ("glue", "Glue", 30), macro ("deess", "Dynamics De-ess", 40), macro ("zevo", "Colour Zevo", 25),
+            macro ("width", "Colour Width", 30), macro ("energy", "Energy", 30),
+            layerSwitch (1, "EQ"), layerSwitch (2, "Comp"), layerSwitch (3, "Layers De-ess"),
+            layerSwitch (4, "Layers Zevo"), layerSwitch (5, "Opto"), layerSwitch (6, "Layers Width"),
             { "out", "Output", "dB", -18, 18, 0, 0, {}, "0.0 dB", { { -18, "-18.0 dB" }, { 9.63f, "9.6 dB" } } },
         };
         x.programs = { {
@@ -51,14 +52,16 @@ const HostExpectation& nimbrel()
 
 MAVELO_HOST_TESTS (NimbrelHost, nimbrel)
 
-// The switches carry the names of the macros that set their layers, so three names appear twice.
+// The switches carry the names of the macros that set their layers; hosts tell the pairs apart
+// by the group captions.
 TEST (NimbrelHost, SwitchesShareTheirMacrosNames)
 {
     HostedPlugin h (nimbrel());
     ASSERT_TRUE (h.loaded()) << h.error();
-    for (auto [macro, layer] : { std::pair { "zevo", "on4" }, { "width", "on6" }, { "deess", "on3" } })
+    for (auto [macro, layer, name] : { std::tuple { "zevo", "on4", "Zevo" }, { "width", "on6", "Width" }, { "deess", "on3", "De-ess" } })
     {
-        EXPECT_EQ (h.parameter (macro)->getName (100), h.parameter (layer)->getName (100)) << macro;
+        EXPECT_EQ (h.parameter (macro)->getName (100), (juce::String (macro) == "deess" ? "Dynamics " : "Colour ") + juce::String (name));
+        EXPECT_EQ (h.parameter (layer)->getName (100), "Layers " + juce::String (name));
         EXPECT_EQ (h.parameter (layer)->getText (h.parameter (layer)->getDefaultValue(), 100), "ON") << layer;
     }
 }
