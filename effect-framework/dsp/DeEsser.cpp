@@ -1,4 +1,5 @@
 #include "DeEsser.h"
+#include "PairMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,44 +45,28 @@ struct LaneSection
 };
 
 constexpr double ln10 = 2.302585092994045684017991454684;
+constexpr double dbPerNeper = 20.0 / ln10; // 20 log10 (x) = ln (x) * dbPerNeper
 
-// 10^(-reduction / 20) for a reduction in dB.
-inline double reductionGain (double reductionDb) noexcept { return std::exp (-reductionDb * (ln10 / 20.0)); }
-
-// The gain computer of one run: the static law, with the two flat ends of the curve (below
-// the threshold and at the cap) found by comparing the envelope with their linear levels, so
-// that the logarithm and the power are only taken in between. The ends give exactly the
-// gains the law gives there.
+// The static law turned into gains, two envelope values at a time: over = level - threshold,
+// reduction = min (range, 0.75 max (0, over)), gain = 10^(-reduction / 20). No branch: on
+// programme material the envelope crosses the threshold at random. A reduction of 0 gives the
+// gain 1 exactly.
 struct GainComputer
 {
-    double thresholdDb, rangeDb;
-    double quietBelow; // envelopes below this are surely under the threshold: gain 1
-    double loudAbove;  // envelopes above this are surely at the cap
-    double capGain;
+    __m128d threshold, range;
 
-    GainComputer (double threshold, double range) noexcept : thresholdDb (threshold), rangeDb (range)
+    GainComputer (double thresholdDb, double rangeDb) noexcept
+        : threshold (_mm_set1_pd (thresholdDb)), range (_mm_set1_pd (rangeDb))
     {
-        capGain = reductionGain (range);
-        if (range > 0.0)
-        {
-            quietBelow = std::pow (10.0, threshold / 20.0) * (1.0 - 1.0e-9);
-            loudAbove = std::pow (10.0, (threshold + range / DeEsser::reductionPerDb) / 20.0) * (1.0 + 1.0e-9);
-        }
-        else
-        {
-            // No range (or a negative one): the law gives the cap at every level.
-            quietBelow = -1.0;
-            loudAbove = -1.0;
-        }
     }
 
-    double gain (double env) const noexcept
+    __m128d gain (__m128d env) const noexcept
     {
-        if (env < quietBelow)
-            return 1.0;
-        if (env > loudAbove)
-            return capGain;
-        return reductionGain (DeEsser::reductionDb (env, thresholdDb, rangeDb));
+        const __m128d level = _mm_mul_pd (pairmath::ln (_mm_max_pd (env, _mm_set1_pd (1.0e-12))), _mm_set1_pd (dbPerNeper));
+        const __m128d over = _mm_sub_pd (level, threshold);
+        const __m128d above = _mm_mul_pd (_mm_max_pd (over, _mm_setzero_pd()), _mm_set1_pd (DeEsser::reductionPerDb));
+        const __m128d reduction = _mm_min_pd (above, range);
+        return pairmath::exp (_mm_mul_pd (reduction, _mm_set1_pd (-ln10 / 20.0)));
     }
 };
 
@@ -160,7 +145,7 @@ double DeEsser::process (double* const* channels, int numChannels, int numSample
     // recurrence; the gains depend only on their own sample; the output pass then runs the
     // split sections of both channels side by side.
     alignas (16) Lanes detected[runLength];
-    alignas (16) double gains[runLength];
+    alignas (16) double gains[runLength + 1]; // room for the idle lane of an odd run
     const Lanes outGain = { outputGain, outputGain };
 
     for (int start = 0; start < numSamples; start += runLength)
@@ -178,8 +163,9 @@ double DeEsser::process (double* const* channels, int numChannels, int numSample
             gains[i] = e; // the envelope, turned into the gain below
         }
 
-        for (int i = 0; i < n; ++i)
-            gains[i] = law.gain (gains[i]);
+        gains[n] = 0.0;
+        for (int i = 0; i < n; i += 2)
+            _mm_store_pd (gains + i, law.gain (_mm_load_pd (gains + i)));
 
         switch (output)
         {
