@@ -1,0 +1,224 @@
+#include "DeEsser.h"
+#include "PairMath.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace mavelo
+{
+
+namespace
+{
+// Two channels side by side in one register. Each lane does the operations of the scalar
+// Biquad::process in the same order, so the results are those of the scalar sections.
+using Lanes = double __attribute__ ((vector_size (16)));
+
+struct LaneSection
+{
+    Lanes b0, b1, b2, a1, a2, s1, s2;
+
+    LaneSection (const Biquad& left, const Biquad& right) noexcept
+        : b0 { left.b0, right.b0 }, b1 { left.b1, right.b1 }, b2 { left.b2, right.b2 },
+          a1 { left.a1, right.a1 }, a2 { left.a2, right.a2 }, s1 { left.s1, right.s1 }, s2 { left.s2, right.s2 }
+    {
+    }
+
+    Lanes process (Lanes x) noexcept
+    {
+        const Lanes y = b0 * x + s1;
+        s1 = b1 * x - a1 * y + s2;
+        s2 = b2 * x - a2 * y;
+        return y;
+    }
+
+    // Writes the states back; the right lane only when it is a channel of its own.
+    void store (Biquad& left, Biquad& right, bool stereo) const noexcept
+    {
+        left.s1 = s1[0];
+        left.s2 = s2[0];
+        if (stereo)
+        {
+            right.s1 = s1[1];
+            right.s2 = s2[1];
+        }
+    }
+};
+
+constexpr double ln10 = 2.302585092994045684017991454684;
+constexpr double dbPerNeper = 20.0 / ln10; // 20 log10 (x) = ln (x) * dbPerNeper
+
+// The static law turned into gains, two envelope values at a time: over = level - threshold,
+// reduction = min (range, 0.75 max (0, over)), gain = 10^(-reduction / 20). No branch: on
+// programme material the envelope crosses the threshold at random. A reduction of 0 gives the
+// gain 1 exactly.
+struct GainComputer
+{
+    __m128d threshold, range;
+
+    GainComputer (double thresholdDb, double rangeDb) noexcept
+        : threshold (_mm_set1_pd (thresholdDb)), range (_mm_set1_pd (rangeDb))
+    {
+    }
+
+    __m128d gain (__m128d env) const noexcept
+    {
+        const __m128d level = _mm_mul_pd (pairmath::ln (_mm_max_pd (env, _mm_set1_pd (1.0e-12))), _mm_set1_pd (dbPerNeper));
+        const __m128d over = _mm_sub_pd (level, threshold);
+        const __m128d above = _mm_mul_pd (_mm_max_pd (over, _mm_setzero_pd()), _mm_set1_pd (DeEsser::reductionPerDb));
+        const __m128d reduction = _mm_min_pd (above, range);
+        return pairmath::exp (_mm_mul_pd (reduction, _mm_set1_pd (-ln10 / 20.0)));
+    }
+};
+
+constexpr int runLength = 64;
+} // namespace
+
+void DeEsser::design (const DeEsserSettings& settings, double sampleRate) noexcept
+{
+    const auto bp = bandPass (settings.frequencyHz, detectorQ, sampleRate);
+    const double splitHz = settings.frequencyHz / splitDivisor;
+    const auto lp = lowPass (splitHz, butterworthQ, sampleRate);
+    const auto hp = highPass (splitHz, butterworthQ, sampleRate);
+    for (int c = 0; c < maxChannels; ++c)
+    {
+        detector[c].setCoefficients (bp);
+        split[c].low1.setCoefficients (lp);
+        split[c].low2.setCoefficients (lp);
+        split[c].high1.setCoefficients (hp);
+        split[c].high2.setCoefficients (hp);
+    }
+    envelope.setTimes (attackSeconds, releaseSeconds, sampleRate);
+    thresholdDb = settings.thresholdDb;
+    rangeDb = settings.rangeDb;
+}
+
+void DeEsser::reset() noexcept
+{
+    for (int c = 0; c < maxChannels; ++c)
+    {
+        detector[c].reset();
+        split[c].reset();
+    }
+    envelope.reset();
+}
+
+double DeEsser::reductionDb (double envelopeValue, double threshold, double range) noexcept
+{
+    const double over = 20.0 * std::log10 (std::max (1.0e-12, envelopeValue)) - threshold;
+    const double reduction = over > 0.0 ? reductionPerDb * over : 0.0;
+    return std::min (reduction, range);
+}
+
+double DeEsser::process (double* const* channels, int numChannels, int numSamples, Output output,
+                         double outputGain) noexcept
+{
+    if (numSamples <= 0)
+        return 0.0;
+
+    const int nc = std::clamp (numChannels, 0, maxChannels);
+    const bool stereo = nc == 2;
+    const GainComputer law (thresholdDb, rangeDb);
+
+    // The reduction grows with the envelope, so the largest reduction of the run is the
+    // reduction of its largest envelope.
+    double loudest = 0.0;
+
+    if (nc == 0)
+    {
+        for (int i = 0; i < numSamples; ++i)
+            loudest = std::max (loudest, envelope.process (0.0));
+        return std::max (0.0, reductionDb (loudest, thresholdDb, rangeDb));
+    }
+
+    double* const left = channels[0];
+    double* const right = channels[stereo ? 1 : 0]; // mono: the right lane repeats the left
+
+    // Locals, so that states stay in registers across the run. With one channel both lanes
+    // start from channel 0 and run the same samples.
+    const int c1 = stereo ? 1 : 0;
+    LaneSection det (detector[0], detector[c1]);
+    LaneSection low1 (split[0].low1, split[c1].low1), low2 (split[0].low2, split[c1].low2);
+    LaneSection high1 (split[0].high1, split[c1].high1), high2 (split[0].high2, split[c1].high2);
+    EnvelopeFollower env = envelope;
+
+    // Stage by stage over short runs: the detectors and the envelope are one serial
+    // recurrence; the gains depend only on their own sample; the output pass then runs the
+    // split sections of both channels side by side.
+    alignas (16) Lanes detected[runLength];
+    alignas (16) double gains[runLength + 1]; // room for the idle lane of an odd run
+    const Lanes outGain = { outputGain, outputGain };
+
+    for (int start = 0; start < numSamples; start += runLength)
+    {
+        const int n = std::min (runLength, numSamples - start);
+        double* const l = left + start;
+        double* const r = right + start;
+
+        for (int i = 0; i < n; ++i)
+        {
+            const Lanes d = det.process (Lanes { l[i], r[i] });
+            detected[i] = d;
+            const double e = env.process (std::max (std::abs (d[0]), std::abs (d[1])));
+            loudest = std::max (loudest, e);
+            gains[i] = e; // the envelope, turned into the gain below
+        }
+
+        gains[n] = 0.0;
+        for (int i = 0; i < n; i += 2)
+            _mm_store_pd (gains + i, law.gain (_mm_load_pd (gains + i)));
+
+        switch (output)
+        {
+            case Output::split:
+                for (int i = 0; i < n; ++i)
+                {
+                    const Lanes x = { l[i], r[i] };
+                    const Lanes lo = low2.process (low1.process (x));
+                    const Lanes hi = high2.process (high1.process (x));
+                    const Lanes y = (hi * gains[i] + lo) * outGain;
+                    r[i] = y[1];
+                    l[i] = y[0];
+                }
+                break;
+            case Output::wide:
+                for (int i = 0; i < n; ++i)
+                {
+                    const Lanes y = Lanes { l[i], r[i] } * gains[i] * outGain;
+                    r[i] = y[1];
+                    l[i] = y[0];
+                }
+                break;
+            case Output::listen:
+                for (int i = 0; i < n; ++i)
+                {
+                    const Lanes y = detected[i] * outGain;
+                    r[i] = y[1];
+                    l[i] = y[0];
+                }
+                break;
+        }
+    }
+
+    det.store (detector[0], detector[1], stereo);
+    if (output == Output::split)
+    {
+        low1.store (split[0].low1, split[1].low1, stereo);
+        low2.store (split[0].low2, split[1].low2, stereo);
+        high1.store (split[0].high1, split[1].high1, stereo);
+        high2.store (split[0].high2, split[1].high2, stereo);
+    }
+    envelope = env;
+
+    // Non-finite input leaves the recursive states NaN or infinite for good, which would keep
+    // the output silent; start over instead (the frame zeroes what this run let out).
+    bool finite = std::isfinite (envelope.env);
+    for (int c = 0; c < nc; ++c)
+        for (const Biquad* s : { &detector[c], &split[c].low1, &split[c].low2, &split[c].high1, &split[c].high2 })
+            finite = finite && std::isfinite (s->s1) && std::isfinite (s->s2);
+    if (! finite)
+        reset();
+
+    return std::max (0.0, reductionDb (loudest, thresholdDb, rangeDb));
+}
+
+} // namespace mavelo
