@@ -121,11 +121,15 @@ double process (const OptoCellSettings& settings, OptoCellState& state, double s
                 shaped[i] = gains[i] * x[i] * D;
             shapeBlock (state.tube[c], shaped, len);
             DcBlocker blocker = state.dcBlock[c]; // a local, so that writing the samples cannot alias it
-            for (int i = 0; i < len; ++i)
-            {
-                const double w = blocker.process (shaped[i] / D);
-                x[i] = ((w - x[i]) * m + x[i]) * G;
-            }
+            if (settings.wetOnly)
+                for (int i = 0; i < len; ++i)
+                    x[i] = blocker.process (shaped[i] / D) * G;
+            else
+                for (int i = 0; i < len; ++i)
+                {
+                    const double w = blocker.process (shaped[i] / D);
+                    x[i] = ((w - x[i]) * m + x[i]) * G;
+                }
             state.dcBlock[c] = blocker;
         }
     }

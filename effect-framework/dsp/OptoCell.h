@@ -18,8 +18,9 @@ struct OptoCellSettings
     double emphasis = 50.0;      // side-chain shelf gain 0.12 emphasis dB at min(2500 Hz, 0.49 fs)
     double drivePercent = 20.0;  // tube bias 0.15 drive / 100, drive gain 10^(0.18 drive / 20)
     double memoryPercent = 70.0; // how far the memory lengthens the release
-    double mixPercent = 100.0;   // share of the levelled signal; 100 has no dry part
+    double mixPercent = 100.0;   // share of the levelled signal
     bool hardKnee = false;       // gain 1 / (env^9 + 1) in place of 1 / (env^2 + 1)
+    bool wetOnly = false;        // the levelled signal alone: no mix, no dry term at all
 };
 
 // The owner's state, by reference. attackSeconds and the release bounds are read as they are.

@@ -46,6 +46,8 @@ const PluginSpec& Nimbrel::makeSpec()
                           { "deess", 69.0f }, { "zevo", 36.9f }, { "width", 96.3f }, { "energy", 33.0f } };
 
         s.meterLabels = { "HOLLISAR EQ", "IDROVANE COMP", "YSANDOR DE-ESS", "QUENZEL", "MORAVIN OPTO", "ULMENOR" };
+        // Row 4 is a harmonic level (0..20) and row 6 a correlation (-1..1): no unit.
+        s.meterUnits = { " dB", " dB", " dB", "", " dB", "" };
         s.bandMeterCount = 0;
         return s;
     }();

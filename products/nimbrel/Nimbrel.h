@@ -5,6 +5,7 @@
 // by eight macro knobs that fan out to the layers' settings. No latency.
 
 #include "MaveloProcessor.h"
+#include "dsp/DeEsser.h"
 #include "dsp/DspBlocks.h"
 
 #include <vector>
@@ -67,9 +68,7 @@ public:
         double rangeDb = 10.0;
         double meterReductionDb = 0.0;
         double sampleRate = 48000.0;
-        Biquad detector[2];
-        LinkwitzRileySplit split[2];
-        EnvelopeFollower envelope;
+        DeEsser core; // the detectors, the splits (per channel) and the envelope
     };
 
     // Layer 4: four-band harmonic exciter.
@@ -83,6 +82,7 @@ public:
         FourBandCrossover crossover;
         AdaaShaper shapers[2][4];
         DcBlocker dcBlockers[2][4];
+        double previousBand[2][4] {}; // each band's last sample: the residue's half-sample delay
     };
 
     // Layer 5: the opto cell with its tube stage.

@@ -1,7 +1,8 @@
 #include "Nimbrel.h"
+#include "dsp/BandExciter.h"
 #include "dsp/BiquadCascade.h"
 #include "dsp/OptoCell.h"
-#include "dsp/SplitDeEsser.h"
+#include "dsp/StereoWidener.h"
 #include "dsp/VocalCompressor.h"
 
 #include <algorithm>
@@ -20,9 +21,15 @@ VocalCompressorState compressorState (Nimbrel::CompLayer& l) noexcept
     return { l.fast, l.slow, l.level, l.gainDb, l.clipper };
 }
 
-SplitDeEsserState deEsserState (Nimbrel::DeEssLayer& l) noexcept
+BandExciterState exciterState (Nimbrel::ExciterLayer& l) noexcept
 {
-    return { l.detector, l.split, l.envelope };
+    return { l.crossover, l.shapers, l.dcBlockers, l.previousBand };
+}
+
+OptoCellState optoState (Nimbrel::OptoLayer& l) noexcept
+{
+    return { l.feedback, l.env, l.memoryState, l.dt, l.attackSec, l.releaseMinSec, l.releaseMaxSec,
+             l.memoryFraction, l.tube, l.dcBlockers, l.shelf };
 }
 } // namespace
 
@@ -42,8 +49,23 @@ void Nimbrel::prepare (double newSampleRate, int /*blockSize*/)
     vocalcompressor::reset (cs);
 
     deEss.sampleRate = fs;
-    auto ds = deEsserState (deEss);
-    splitdeesser::reset (ds);
+    deEss.core.reset();
+
+    exciter.sampleRate = fs;
+    auto es = exciterState (exciter);
+    bandexciter::reset (es, fs);
+
+    opto.sampleRate = fs;
+    auto os = optoState (opto);
+    optocell::reset (os, fs);
+
+    // The correlation and the meters run on across prepares.
+    widen.sampleRate = fs;
+    widen.monoHp[0].reset();
+    widen.monoHp[1].reset();
+    widen.spreadHp.reset();
+    widen.midDelay.assign ((size_t) stereowidener::midDelayLengthFor (fs), 0.0);
+    widen.midWrite = 0;
 }
 
 void Nimbrel::process (double** channels, int numChannels, int numSamples)
@@ -115,15 +137,56 @@ void Nimbrel::processComp (double** channels, int numChannels, int numSamples) n
 
 void Nimbrel::processDeEss (double** channels, int numChannels, int numSamples) noexcept
 {
-    const SplitDeEsserSettings settings { deEss.freq, deEss.thresholdDb, deEss.rangeDb };
-    auto state = deEsserState (deEss);
-    deEss.meterReductionDb = splitdeesser::process (settings, state, deEss.sampleRate, channels, numChannels, numSamples);
+    deEss.core.design ({ deEss.freq, deEss.thresholdDb, deEss.rangeDb }, deEss.sampleRate);
+    deEss.meterReductionDb = deEss.core.process (channels, numChannels, numSamples);
 }
 
-// Layers 4 to 6 pass the audio through for now.
-void Nimbrel::processExciter (double**, int, int) noexcept {}
-void Nimbrel::processOpto (double**, int, int) noexcept {}
-void Nimbrel::processWiden (double**, int) noexcept {}
+void Nimbrel::processExciter (double** channels, int numChannels, int numSamples) noexcept
+{
+    const double fs = exciter.sampleRate;
+    exciter.crossover.setFrequencies (exciter.x1, exciter.x2, exciter.x3, fs);
+    BandExcitePlan plan;
+    for (int k = 0; k < 4; ++k)
+    {
+        plan.drive[k] = exciter.drive[k];
+        plan.mix[k] = 1.5 * exciter.drive[k] / 100.0;
+    }
+    plan.bias = 0.6 * exciter.character / 100.0;
+    auto state = exciterState (exciter);
+    double peaks[4];
+    bandexciter::process (plan, state, channels, numChannels, numSamples, peaks);
+    for (int k = 0; k < 4; ++k)
+        exciter.meter[k] = bandexciter::meterFor (peaks[k]);
+}
+
+void Nimbrel::processOpto (double** channels, int numChannels, int numSamples) noexcept
+{
+    // The cell's output is the tube-coloured signal alone: no dry part, no limit mode.
+    OptoCellSettings settings;
+    settings.peakReduction = opto.peakReduction;
+    settings.makeupDb = opto.gainDb;
+    settings.emphasis = opto.emphasis;
+    settings.drivePercent = opto.drive;
+    settings.memoryPercent = opto.memory;
+    settings.wetOnly = true;
+    auto state = optoState (opto);
+    opto.meterReductionDb = optocell::process (settings, state, opto.sampleRate, channels, numChannels, numSamples);
+}
+
+void Nimbrel::processWiden (double** channels, int numSamples) noexcept
+{
+    // Not prepared yet: no delay line to index, so the audio passes untouched.
+    if (widen.midDelay.empty())
+        return;
+    StereoWidenerSettings settings;
+    settings.widthPercent = widen.width;
+    settings.spreadPercent = widen.spread;
+    settings.monoBelowHz = widen.monoBelowHz;
+    StereoWidenerState state { widen.monoHp[0], widen.monoHp[1], widen.spreadHp,
+                               widen.midDelay.data(), (int) widen.midDelay.size(), widen.midWrite };
+    const auto sums = stereowidener::process (settings, state, widen.sampleRate, channels[0], channels[1], numSamples);
+    widen.correlation = 0.8 * widen.correlation + 0.2 * sums.correlation();
+}
 
 void Nimbrel::publishMeters() noexcept
 {
@@ -133,6 +196,9 @@ void Nimbrel::publishMeters() noexcept
     displayValues[0].exchange ((float) eqSum);
     displayValues[1].exchange ((float) comp.meterCompressionDb);
     displayValues[2].exchange ((float) deEss.meterReductionDb);
+    displayValues[3].exchange ((float) exciter.meter[3]);
+    displayValues[4].exchange ((float) opto.meterReductionDb);
+    displayValues[5].exchange ((float) widen.correlation);
 }
 
 } // namespace mavelo

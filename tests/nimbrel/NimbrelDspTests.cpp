@@ -309,7 +309,7 @@ TEST (NimbrelDeEss, ReductionIsCappedAtTwelveDecibels)
 }
 
 //==============================================================================
-// One channel
+// One channel (the widener is skipped then: see the layer suite)
 
 TEST (NimbrelOneChannel, DetectorsHearThatChannelAloneAndTheOtherStateWaits)
 {
@@ -322,7 +322,9 @@ TEST (NimbrelOneChannel, DetectorsHearThatChannelAloneAndTheOtherStateWaits)
     }();
 
     // Mono: channel 1's buffer is loud junk that must be neither heard nor written.
+    // Layers 1 to 5: the widener would make a stereo run of L = R wide.
     NimbrelRig mono;
+    mono.set ("on6", 0.0f);
     mono.plugin.prepare (fs, 512);
     auto monoLeft = signal;
     auto junk = noise (24000, 10.0, 10);
@@ -331,6 +333,7 @@ TEST (NimbrelOneChannel, DetectorsHearThatChannelAloneAndTheOtherStateWaits)
 
     // Stereo with the same signal on both channels: the detectors hear the same peaks.
     NimbrelRig stereo;
+    stereo.set ("on6", 0.0f);
     stereo.plugin.prepare (fs, 512);
     auto l = signal, r = signal;
     stereo.direct (l, r, 2);
@@ -341,8 +344,12 @@ TEST (NimbrelOneChannel, DetectorsHearThatChannelAloneAndTheOtherStateWaits)
     for (int k = 0; k < 8; ++k)
         EXPECT_TRUE (p.eq.filters[1][k].s1 == 0.0 && p.eq.filters[1][k].s2 == 0.0) << "section " << k;
     EXPECT_EQ (p.comp.clipper[1].lastInput, 0.0);
-    EXPECT_TRUE (p.deEss.detector[1].s1 == 0.0 && p.deEss.detector[1].s2 == 0.0);
-    EXPECT_TRUE (p.deEss.split[1].low1.s1 == 0.0 && p.deEss.split[1].high2.s2 == 0.0);
+    EXPECT_TRUE (p.deEss.core.detector[1].s1 == 0.0 && p.deEss.core.detector[1].s2 == 0.0);
+    EXPECT_TRUE (p.deEss.core.split[1].low1.s1 == 0.0 && p.deEss.core.split[1].high2.s2 == 0.0);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_TRUE (p.exciter.shapers[1][k].lastInput == 0.0 && p.exciter.dcBlockers[1][k].lastOutput == 0.0) << "band " << k;
+    EXPECT_TRUE (p.exciter.crossover.splitMid[1].low1.s1 == 0.0 && p.exciter.crossover.allPassLow[1].s2 == 0.0);
+    EXPECT_TRUE (p.opto.feedback[1] == 0.0 && p.opto.tube[1].lastInput == 0.0 && p.opto.shelf[1].s1 == 0.0);
     EXPECT_GT (p.comp.meterCompressionDb, 0.0);
     EXPECT_GT (p.deEss.meterReductionDb, 0.0);
 }

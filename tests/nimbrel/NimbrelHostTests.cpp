@@ -44,6 +44,8 @@ const HostExpectation& nimbrel()
         x.activeSettings = { { "warmth", 70 }, { "bright", 80 }, { "compress", 85 }, { "glue", 60 }, { "deess", 90 },
                              { "zevo", 60 }, { "width", 70 }, { "energy", 60 }, { "out", 3 } };
         x.settleSeconds = 2.0;
+        // The widener runs only on two channels, so a mono run is not a stereo run's left.
+        x.monoMatchesStereo = false;
         return x;
     }();
     return e;
@@ -107,4 +109,34 @@ TEST (NimbrelHost, SwitchesOffLeaveOnlyTheOutputStage)
     h.prepare (h.sampleRate(), h.blockSize());
     const auto out = h.render (constant (0.5f, 24000));
     EXPECT_LT (std::abs (out.getSample (0, 23999)), 1.0e-4f);
+}
+
+// With one channel the widener is skipped: mono is then the left of a stereo run with the
+// widener switched off, and differs from one with it on.
+TEST (NimbrelHost, MonoSkipsTheWidener)
+{
+    HostedPlugin h (nimbrel());
+    ASSERT_TRUE (h.loaded()) << h.error();
+    const auto stereoIn = sine (1000.0, h.sampleRate(), 24000, 0.25f);
+    juce::AudioBuffer<float> monoIn (1, 24000);
+    monoIn.copyFrom (0, 0, stereoIn, 0, 0, 24000);
+
+    ASSERT_TRUE (h.prepare (h.sampleRate(), h.blockSize(), 1));
+    const auto mono = h.render (monoIn);
+
+    ASSERT_TRUE (h.prepare (h.sampleRate(), h.blockSize(), 2));
+    const auto widened = h.render (stereoIn);
+    h.set ("on6", 0.0f);
+    h.settle();
+    ASSERT_TRUE (h.prepare (h.sampleRate(), h.blockSize(), 2));
+    const auto plain = h.render (stereoIn);
+
+    float same = 0.0f, apart = 0.0f;
+    for (int i = 0; i < 24000; ++i)
+    {
+        same = std::max (same, std::abs (mono.getSample (0, i) - plain.getSample (0, i)));
+        apart = std::max (apart, std::abs (mono.getSample (0, i) - widened.getSample (0, i)));
+    }
+    EXPECT_LT (same, 1.0e-6f);
+    EXPECT_GT (apart, 0.01f);
 }
