@@ -39,7 +39,6 @@ void process (const BandExcitePlan& plan, BandExciterState& state, double** chan
             s.setBias (plan.bias);
 
     double bandData[2][4][chunk];
-    double shaped[chunk];
     for (int start = 0; start < numSamples; start += chunk)
     {
         const int len = std::min (chunk, numSamples - start);
@@ -64,31 +63,49 @@ void process (const BandExcitePlan& plan, BandExciterState& state, double** chan
 
         for (int c = 0; c < nc; ++c)
         {
-            double* x = channels[c] + start;
-            std::fill (x, x + len, 0.0);
+            // Each band's residue first: the shaper over the chunk, then what it added at the
+            // band's own scale and half-sample delay. Both passes run a register at a time.
+            double residue[4][chunk];
             for (int k = 0; k < 4; ++k)
             {
                 const double* band = bandData[c][k];
-                const double g = gain[k], m = plan.mix[k];
+                const double g = gain[k];
+                double* r = residue[k];
                 for (int i = 0; i < len; ++i)
-                    shaped[i] = band[i] * g;
-                shapeBlock (state.shapers[c][k], shaped, len);
+                    r[i] = band[i] * g;
+                shapeBlock (state.shapers[c][k], r, len);
+                r[0] = r[0] / g - 0.5 * (band[0] + state.previousBand[c][k]);
+                for (int i = 1; i < len; ++i)
+                    r[i] = r[i] / g - 0.5 * (band[i] + band[i - 1]);
+                state.previousBand[c][k] = band[len - 1];
+            }
 
-                DcBlocker blocker = state.dcBlockers[c][k];
-                double previous = state.previousBand[c][k];
-                double peak = residuePeak[k];
-                for (int i = 0; i < len; ++i)
-                {
-                    // What the saturation added, at the band's own scale and half-sample delay.
-                    const double residue = shaped[i] / g - 0.5 * (band[i] + previous);
-                    previous = band[i];
-                    const double r = blocker.process (residue);
-                    peak = std::max (peak, std::abs (r));
-                    x[i] += band[i] + m * r;
-                }
-                state.dcBlockers[c][k] = blocker;
-                state.previousBand[c][k] = previous;
-                residuePeak[k] = peak;
+            // The four DC blockers side by side (independent recursions), then the bands and
+            // their mixed-back harmonics summed in band order.
+            DcBlocker blockers[4] = { state.dcBlockers[c][0], state.dcBlockers[c][1], state.dcBlockers[c][2], state.dcBlockers[c][3] };
+            double peaks[4] = { residuePeak[0], residuePeak[1], residuePeak[2], residuePeak[3] };
+            const double* b0 = bandData[c][0];
+            const double* b1 = bandData[c][1];
+            const double* b2 = bandData[c][2];
+            const double* b3 = bandData[c][3];
+            double* x = channels[c] + start;
+            for (int i = 0; i < len; ++i)
+            {
+                const double r0 = blockers[0].process (residue[0][i]);
+                const double r1 = blockers[1].process (residue[1][i]);
+                const double r2 = blockers[2].process (residue[2][i]);
+                const double r3 = blockers[3].process (residue[3][i]);
+                peaks[0] = std::max (peaks[0], std::abs (r0));
+                peaks[1] = std::max (peaks[1], std::abs (r1));
+                peaks[2] = std::max (peaks[2], std::abs (r2));
+                peaks[3] = std::max (peaks[3], std::abs (r3));
+                x[i] = (((b0[i] + plan.mix[0] * r0) + (b1[i] + plan.mix[1] * r1)) + (b2[i] + plan.mix[2] * r2))
+                       + (b3[i] + plan.mix[3] * r3);
+            }
+            for (int k = 0; k < 4; ++k)
+            {
+                state.dcBlockers[c][k] = blockers[k];
+                residuePeak[k] = peaks[k];
             }
         }
     }
