@@ -1,4 +1,5 @@
 #include "ShaperBlock.h"
+#include "HarmonicExciter.h"
 
 #include <cmath>
 #include <cstdint>
@@ -41,6 +42,7 @@ namespace plain
 {
 #define MAVELO_SHAPER_LANES 2
 #include "ShaperBlock.inc"
+#include "ExciterBlock.inc"
 #undef MAVELO_SHAPER_LANES
 } // namespace plain
 } // namespace
@@ -60,6 +62,7 @@ namespace wide
 {
 #define MAVELO_SHAPER_LANES 4
 #include "ShaperBlock.inc"
+#include "ExciterBlock.inc"
 #undef MAVELO_SHAPER_LANES
 } // namespace wide
 } // namespace
@@ -75,6 +78,13 @@ using ShapeFunction = void (*) (AdaaShaper&, double*, int) noexcept;
 const ShapeFunction shapeChosen = [] {
     __builtin_cpu_init();
     return __builtin_cpu_supports ("avx2") ? ShapeFunction (wide::shapeAll) : ShapeFunction (plain::shapeAll);
+}();
+
+using ExciteFunction = void (*) (HarmonicExciter&, const double* const[2][4], double* const[2], int, int,
+                                 const HarmonicExciter::Settings&, std::array<double, 4>&) noexcept;
+const ExciteFunction exciteChosen = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") ? ExciteFunction (wide::exciteAll) : ExciteFunction (plain::exciteAll);
 }();
 } // namespace
 #endif
@@ -93,6 +103,20 @@ void shapeBlock (AdaaShaper& shaper, double* data, int numSamples) noexcept
     shapeChosen (shaper, data, numSamples);
 #else
     plain::shapeAll (shaper, data, numSamples);
+#endif
+}
+
+// The exciter's kernel shares this file's vector exp and log1p, hence its home here.
+void HarmonicExciter::process (const double* const band[maxChannels][numBands], double* const out[maxChannels],
+                               int numChannels, int numSamples, const Settings& s,
+                               std::array<double, numBands>& peaks) noexcept
+{
+    if (numSamples <= 0 || numChannels <= 0)
+        return;
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    exciteChosen (*this, band, out, numChannels, numSamples, s, peaks);
+#else
+    plain::exciteAll (*this, band, out, numChannels, numSamples, s, peaks);
 #endif
 }
 
