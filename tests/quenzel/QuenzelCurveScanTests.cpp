@@ -18,8 +18,16 @@ TEST (QuenzelCurve, StaircaseAtTheRawCrossovers)
     EXPECT_TRUE (rig.q.hasResponseCurve());
     rig.set ({ { "l1", -3.0f }, { "l2", 7.0f }, { "l3", 5.0f }, { "l4", -9.0f } });
 
-    const std::pair<double, double> defaults[] = { { 20.0, -3.0 }, { 395.9, -3.0 }, { 396.0, 7.0 }, { 638.9, 7.0 },
-                                                   { 639.0, 5.0 }, { 962.9, 5.0 },  { 963.0, -9.0 }, { 20000.0, -9.0 } };
+    // The live raw values: a host's 396 Hz reaches the parameter as 396.00003 (float rounding
+    // through the skewed range), so the steps are checked at the values the curve reads.
+    const auto at = rig.q.curveMarkers();
+    ASSERT_EQ (at.size(), 3u);
+    EXPECT_NEAR (at[0], 396.0, 1e-3);
+    EXPECT_NEAR (at[1], 639.0, 1e-3);
+    EXPECT_NEAR (at[2], 963.0, 1e-3);
+    const std::pair<double, double> defaults[] = { { 20.0, -3.0 },       { at[0] * 0.9999, -3.0 }, { at[0], 7.0 },
+                                                   { at[1] * 0.9999, 7.0 }, { at[1], 5.0 },          { at[2] * 0.9999, 5.0 },
+                                                   { at[2], -9.0 },      { 20000.0, -9.0 } };
     for (const auto& [f, db] : defaults)
         EXPECT_NEAR (rig.q.responseDb (f), db, 1e-6) << f << " Hz";
 

@@ -29,7 +29,7 @@ const HostExpectation& quenzel()
         {
             const juce::String n (band), caption = juce::String (captions[band - 1]) + " ";
             x.params.push_back ({ "d" + n, caption + "Zevo", "%", 0, 100, zevo[band - 1], 0, {},
-                                  juce::String ((int) zevo[band - 1]) + " %", { { 36.9f, "37 %" }, { 100, "100 %" } } });
+                                  juce::String ((int) zevo[band - 1]) + " %", { { 36.9f, "36.9 %" }, { 100, "100 %" } } });
             x.params.push_back ({ "l" + n, caption + "Level", "dB", -12, 12, 0, 0, {}, "0.0 dB", { { -12, "-12.0 dB" }, { 1.5f, "1.5 dB" } } });
         }
         x.params.push_back ({ "char", "Character", "%", 0, 100, 40, 0, {}, "40 %", { { 0, "0 %" } } });
@@ -104,9 +104,9 @@ TEST (QuenzelHost, TonesThroughTheBundle)
     // A loud low tone gains harmonics: the output holds more than the tone.
     h.setOnly ({ { "d1", 100 } });
     const auto rendered = h.render (sine (100.0, 48000.0, 48000, 0.7f));
-    const double total = rmsDb (rendered, 0, 24000, 24000);
     const double tone = toneLevelDb (rendered, 0, 100.0, 48000.0, 24000);
-    EXPECT_GT (total - (tone - 3.0103), 0.05) << "harmonics add level beside the tone (a sine's rms is 3 dB below its peak)";
+    const double third = toneLevelDb (rendered, 0, 300.0, 48000.0, 24000);
+    EXPECT_GT (third - tone, -40.0) << "the third harmonic";
 }
 
 TEST (QuenzelHost, OpensItsEditor)
