@@ -1,5 +1,6 @@
 #include "ShaperBlock.h"
 #include "HarmonicExciter.h"
+#include "VectorPaths.h"
 
 #include <cmath>
 #include <cstdint>
@@ -40,14 +41,32 @@ namespace
 {
 namespace plain
 {
-#define MAVELO_SHAPER_LANES 2
-#include "ShaperBlock.inc"
-#include "ExciterBlock.inc"
-#undef MAVELO_SHAPER_LANES
+#if MAVELO_X86_VECTORS
+ #define MAVELO_SHAPER_LANES 2
+ #include "ShaperBlock.inc"
+ #include "ExciterBlock.inc"
+ #undef MAVELO_SHAPER_LANES
+#else
+// The plain C++ twins: the shaper itself, sample by sample, and the exciter's per-sample path.
+void shapeAll (AdaaShaper& shaper, double* data, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        data[i] = shaper.process (data[i]);
+}
+
+void exciteAll (HarmonicExciter& ex, const double* const band[2][4], double* const out[2], int numChannels,
+                int numSamples, const HarmonicExciter::Settings& s, std::array<double, 4>& peaks) noexcept
+{
+    const int channels = numChannels >= 2 ? 2 : 1;
+    for (int i = 0; i < numSamples; ++i)
+        for (int c = 0; c < channels; ++c)
+            out[c][i] = ex.processSample (c, { band[c][0][i], band[c][1][i], band[c][2][i], band[c][3][i] }, s, peaks);
+}
+#endif
 } // namespace plain
 } // namespace
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if MAVELO_X86_DISPATCH
 // The same code for AVX2 processors, four doubles to a register. FMA stays off, so every
 // rounding is as in the plain build.
  #if defined(__clang__)
@@ -99,7 +118,7 @@ void shapeBlock (AdaaShaper& shaper, double* data, int numSamples) noexcept
 {
     if (numSamples <= 0)
         return;
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if MAVELO_X86_DISPATCH
     shapeChosen (shaper, data, numSamples);
 #else
     plain::shapeAll (shaper, data, numSamples);
@@ -113,7 +132,7 @@ void HarmonicExciter::process (const double* const band[maxChannels][numBands], 
 {
     if (numSamples <= 0 || numChannels <= 0)
         return;
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if MAVELO_X86_DISPATCH
     exciteChosen (*this, band, out, numChannels, numSamples, s, peaks);
 #else
     plain::exciteAll (*this, band, out, numChannels, numSamples, s, peaks);
