@@ -7,6 +7,7 @@
 #include "MaveloProcessor.h"
 #include "dsp/DeEsser.h"
 #include "dsp/DspBlocks.h"
+#include "dsp/HarmonicExciter.h"
 
 #include <vector>
 
@@ -80,9 +81,8 @@ public:
         double meter[4] {};
         double sampleRate = 48000.0;
         FourBandCrossover crossover;
-        AdaaShaper shapers[2][4];
-        DcBlocker dcBlockers[2][4];
-        double previousBand[2][4] {}; // each band's last sample: the residue's half-sample delay
+        HarmonicExciter bands; // per channel and band: the shaper, the residue's DC blocker and
+                               // the band's last sample (the residue's half-sample delay)
     };
 
     // Layer 5: the opto cell with its tube stage.

@@ -1,5 +1,4 @@
 #include "Nimbrel.h"
-#include "dsp/BandExciter.h"
 #include "dsp/BiquadCascade.h"
 #include "dsp/OptoCell.h"
 #include "dsp/StereoWidener.h"
@@ -21,10 +20,7 @@ VocalCompressorState compressorState (Nimbrel::CompLayer& l) noexcept
     return { l.fast, l.slow, l.level, l.gainDb, l.clipper };
 }
 
-BandExciterState exciterState (Nimbrel::ExciterLayer& l) noexcept
-{
-    return { l.crossover, l.shapers, l.dcBlockers, l.previousBand };
-}
+constexpr int exciterChunk = 256; // band samples of one pass, kept on the stack
 
 OptoCellState optoState (Nimbrel::OptoLayer& l) noexcept
 {
@@ -52,8 +48,8 @@ void Nimbrel::prepare (double newSampleRate, int /*blockSize*/)
     deEss.core.reset();
 
     exciter.sampleRate = fs;
-    auto es = exciterState (exciter);
-    bandexciter::reset (es, fs);
+    exciter.crossover.reset();
+    exciter.bands.prepare (fs);
 
     opto.sampleRate = fs;
     auto os = optoState (opto);
@@ -145,18 +141,37 @@ void Nimbrel::processExciter (double** channels, int numChannels, int numSamples
 {
     const double fs = exciter.sampleRate;
     exciter.crossover.setFrequencies (exciter.x1, exciter.x2, exciter.x3, fs);
-    BandExcitePlan plan;
-    for (int k = 0; k < 4; ++k)
+    exciter.bands.setBias (exciterBias (exciter.character));
+    const auto settings = HarmonicExciter::Settings::fromDrive ({ exciter.drive[0], exciter.drive[1], exciter.drive[2], exciter.drive[3] });
+
+    std::array<double, 4> peaks {};
+    double bandData[2][4][exciterChunk];
+    const double* const bands[2][4] = { { bandData[0][0], bandData[0][1], bandData[0][2], bandData[0][3] },
+                                        { bandData[1][0], bandData[1][1], bandData[1][2], bandData[1][3] } };
+    for (int start = 0; start < numSamples; start += exciterChunk)
     {
-        plan.drive[k] = exciter.drive[k];
-        plan.mix[k] = 1.5 * exciter.drive[k] / 100.0;
+        const int len = std::min (exciterChunk, numSamples - start);
+        if (numChannels >= 2)
+        {
+            double* const b0[4] = { bandData[0][0], bandData[0][1], bandData[0][2], bandData[0][3] };
+            double* const b1[4] = { bandData[1][0], bandData[1][1], bandData[1][2], bandData[1][3] };
+            exciter.crossover.processStereo (channels[0] + start, channels[1] + start, len, b0, b1);
+        }
+        else
+        {
+            const double* x = channels[0] + start;
+            for (int i = 0; i < len; ++i)
+            {
+                const auto b = exciter.crossover.process (0, x[i]);
+                for (int k = 0; k < 4; ++k)
+                    bandData[0][k][i] = b[(size_t) k];
+            }
+        }
+        double* const out[2] = { channels[0] + start, channels[numChannels >= 2 ? 1 : 0] + start };
+        exciter.bands.process (bands, out, numChannels, len, settings, peaks);
     }
-    plan.bias = 0.6 * exciter.character / 100.0;
-    auto state = exciterState (exciter);
-    double peaks[4];
-    bandexciter::process (plan, state, channels, numChannels, numSamples, peaks);
     for (int k = 0; k < 4; ++k)
-        exciter.meter[k] = bandexciter::meterFor (peaks[k]);
+        exciter.meter[k] = exciterMeter (peaks[(size_t) k]);
 }
 
 void Nimbrel::processOpto (double** channels, int numChannels, int numSamples) noexcept
