@@ -1,7 +1,7 @@
 #pragma once
 
-// Element-wise levels and gains for gain computers, in a translation unit of their own that
-// is built for vectorised maths. Inputs must be finite, levels positive, and in and out must not
+// Element-wise levels and gains for the products' gain computers, in a translation unit of its own
+// built for vectorised maths. Inputs must be finite, levels positive, and in and out must not
 // overlap.
 
 namespace mavelo::vectormath
