@@ -8,8 +8,8 @@
 #include "dsp/DeEsser.h"
 #include "dsp/DspBlocks.h"
 #include "dsp/HarmonicExciter.h"
+#include "dsp/MidSideWidener.h"
 
-#include <vector>
 
 namespace mavelo
 {
@@ -114,12 +114,11 @@ public:
         double width = 140.0;
         double spread = 30.0;
         double monoBelowHz = 120.0;
-        double correlation = 1.0;
         double sampleRate = 48000.0;
-        Biquad monoHp[2];
-        Biquad spreadHp;
-        std::vector<double> midDelay; // empty until the first prepare
-        int midWrite = 0;
+        // The two high-passes at the mono corner, the comb's high-pass, the mid delay line
+        // (empty until the first prepare) with its write index, and the smoothed correlation
+        // (starts at 1, never reset by prepare).
+        MidSideWidener core;
     };
 
     EqLayer eq;

@@ -1,7 +1,6 @@
 #include "Nimbrel.h"
 #include "dsp/BiquadCascade.h"
 #include "dsp/OptoCell.h"
-#include "dsp/StereoWidener.h"
 #include "dsp/VocalCompressor.h"
 
 #include <algorithm>
@@ -57,11 +56,7 @@ void Nimbrel::prepare (double newSampleRate, int /*blockSize*/)
 
     // The correlation and the meters run on across prepares.
     widen.sampleRate = fs;
-    widen.monoHp[0].reset();
-    widen.monoHp[1].reset();
-    widen.spreadHp.reset();
-    widen.midDelay.assign ((size_t) stereowidener::midDelayLengthFor (fs), 0.0);
-    widen.midWrite = 0;
+    widen.core.prepare (fs);
 }
 
 void Nimbrel::process (double** channels, int numChannels, int numSamples)
@@ -191,16 +186,16 @@ void Nimbrel::processOpto (double** channels, int numChannels, int numSamples) n
 void Nimbrel::processWiden (double** channels, int numSamples) noexcept
 {
     // Not prepared yet: no delay line to index, so the audio passes untouched.
-    if (widen.midDelay.empty())
+    if (! widen.core.isPrepared())
         return;
-    StereoWidenerSettings settings;
-    settings.widthPercent = widen.width;
-    settings.spreadPercent = widen.spread;
-    settings.monoBelowHz = widen.monoBelowHz;
-    StereoWidenerState state { widen.monoHp[0], widen.monoHp[1], widen.spreadHp,
-                               widen.midDelay.data(), (int) widen.midDelay.size(), widen.midWrite };
-    const auto sums = stereowidener::process (settings, state, widen.sampleRate, channels[0], channels[1], numSamples);
-    widen.correlation = 0.8 * widen.correlation + 0.2 * sums.correlation();
+    widen.core.setSettings (widen.width, widen.spread, widen.monoBelowHz);
+    double* const left = channels[0];
+    double* const right = channels[1];
+    widen.core.process (left, right, numSamples, [left, right] (int i, double mid, double wideSide) {
+        left[i] = mid + wideSide;
+        right[i] = mid - wideSide;
+        return std::pair<double, double> { left[i], right[i] };
+    });
 }
 
 void Nimbrel::publishMeters() noexcept
@@ -213,7 +208,7 @@ void Nimbrel::publishMeters() noexcept
     displayValues[2].exchange ((float) deEss.meterReductionDb);
     displayValues[3].exchange ((float) exciter.meter[3]);
     displayValues[4].exchange ((float) opto.meterReductionDb);
-    displayValues[5].exchange ((float) widen.correlation);
+    displayValues[5].exchange ((float) widen.core.correlation);
 }
 
 } // namespace mavelo

@@ -301,10 +301,10 @@ TEST (NimbrelMeters, AnEmptyCallMovesTheCorrelationOneStepTowardOne)
         auto l = left, r = right;
         rig.direct (l, r, 2);
     }
-    const double before = rig.plugin.widen.correlation;
+    const double before = rig.plugin.widen.core.correlation;
     ASSERT_LT (before, 0.5);
     std::vector<double> none;
     rig.direct (none, none, 2);
-    EXPECT_DOUBLE_EQ (rig.plugin.widen.correlation, 0.8 * before + 0.2);
+    EXPECT_DOUBLE_EQ (rig.plugin.widen.core.correlation, 0.8 * before + 0.2);
     EXPECT_FLOAT_EQ (rig.slot (5), (float) (0.8 * before + 0.2));
 }
