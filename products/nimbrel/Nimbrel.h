@@ -81,8 +81,9 @@ public:
         double meter[4] {};
         double sampleRate = 48000.0;
         FourBandCrossover crossover;
-        HarmonicExciter bands; // per channel and band: the shaper, the residue's DC blocker and
-                               // the band's last sample (the residue's half-sample delay)
+        // Per channel and band: the shaper, the residue's DC blocker and the band's last sample
+        // (the residue's half-sample delay).
+        HarmonicExciter core;
     };
 
     // Layer 5: the opto cell with its tube stage.

@@ -13,13 +13,12 @@ namespace
 {
 constexpr int lowCut1 = 6, lowCut2 = 7;
 constexpr double lowCutOnAbove = 10.5; // Hz
+constexpr int exciterChunk = 256;      // band samples of one pass, kept on the stack
 
 VocalCompressorState compressorState (Nimbrel::CompLayer& l) noexcept
 {
     return { l.fast, l.slow, l.level, l.gainDb, l.clipper };
 }
-
-constexpr int exciterChunk = 256; // band samples of one pass, kept on the stack
 
 OptoCellState optoState (Nimbrel::OptoLayer& l) noexcept
 {
@@ -48,7 +47,7 @@ void Nimbrel::prepare (double newSampleRate, int /*blockSize*/)
 
     exciter.sampleRate = fs;
     exciter.crossover.reset();
-    exciter.bands.prepare (fs);
+    exciter.core.prepare (fs);
 
     opto.sampleRate = fs;
     auto os = optoState (opto);
@@ -136,7 +135,7 @@ void Nimbrel::processExciter (double** channels, int numChannels, int numSamples
 {
     const double fs = exciter.sampleRate;
     exciter.crossover.setFrequencies (exciter.x1, exciter.x2, exciter.x3, fs);
-    exciter.bands.setBias (exciterBias (exciter.character));
+    exciter.core.setBias (exciterBias (exciter.character));
     const auto settings = HarmonicExciter::Settings::fromDrive ({ exciter.drive[0], exciter.drive[1], exciter.drive[2], exciter.drive[3] });
 
     std::array<double, 4> peaks {};
@@ -163,7 +162,7 @@ void Nimbrel::processExciter (double** channels, int numChannels, int numSamples
             }
         }
         double* const out[2] = { channels[0] + start, channels[numChannels >= 2 ? 1 : 0] + start };
-        exciter.bands.process (bands, out, numChannels, len, settings, peaks);
+        exciter.core.process (bands, out, numChannels, len, settings, peaks);
     }
     for (int k = 0; k < 4; ++k)
         exciter.meter[k] = exciterMeter (peaks[(size_t) k]);

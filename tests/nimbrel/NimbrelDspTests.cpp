@@ -347,8 +347,8 @@ TEST (NimbrelOneChannel, DetectorsHearThatChannelAloneAndTheOtherStateWaits)
     EXPECT_TRUE (p.deEss.core.detector[1].s1 == 0.0 && p.deEss.core.detector[1].s2 == 0.0);
     EXPECT_TRUE (p.deEss.core.split[1].low1.s1 == 0.0 && p.deEss.core.split[1].high2.s2 == 0.0);
     for (int k = 0; k < 4; ++k)
-        EXPECT_TRUE (p.exciter.bands.bands[1][k].shaper.lastInput == 0.0 && p.exciter.bands.bands[1][k].dcBlocker.lastOutput == 0.0
-                     && p.exciter.bands.bands[1][k].lastBand == 0.0) << "band " << k;
+        EXPECT_TRUE (p.exciter.core.bands[1][k].shaper.lastInput == 0.0 && p.exciter.core.bands[1][k].dcBlocker.lastOutput == 0.0
+                     && p.exciter.core.bands[1][k].lastBand == 0.0) << "band " << k;
     EXPECT_TRUE (p.exciter.crossover.splitMid[1].low1.s1 == 0.0 && p.exciter.crossover.allPassLow[1].s2 == 0.0);
     EXPECT_TRUE (p.opto.feedback[1] == 0.0 && p.opto.tube[1].lastInput == 0.0 && p.opto.shelf[1].s1 == 0.0);
     EXPECT_GT (p.comp.meterCompressionDb, 0.0);
