@@ -181,4 +181,71 @@ void AdaaShaperBlock512 (benchmark::State& state, void (*shape) (mavelo::AdaaSha
 }
 BENCHMARK_CAPTURE (AdaaShaperBlock512, chosen, &mavelo::shapeBlock);
 BENCHMARK_CAPTURE (AdaaShaperBlock512, twoWide, &mavelo::shapeBlockTwoWide);
+// A stereo anti-aliased tanh stage as a product runs it: one shaper per channel, per-sample
+// calls over 512-sample blocks. Items are samples of one channel.
+void AdaaShaperStereoPerSample512 (benchmark::State& state)
+{
+    mavelo::AdaaShaper shapers[2];
+    for (auto& s : shapers)
+        s.setBias (0.15);
+    auto left = noise (4096, 6), right = noise (4096, 7);
+    std::vector<double> blockL (512), blockR (512);
+    size_t offset = 0;
+    for (auto _ : state)
+    {
+        std::copy (left.begin() + (long) offset, left.begin() + (long) offset + 512, blockL.begin());
+        std::copy (right.begin() + (long) offset, right.begin() + (long) offset + 512, blockR.begin());
+        for (int i = 0; i < 512; ++i)
+        {
+            blockL[(size_t) i] = shapers[0].process (2.0 * blockL[(size_t) i]);
+            blockR[(size_t) i] = shapers[1].process (2.0 * blockR[(size_t) i]);
+        }
+        benchmark::DoNotOptimize (blockL.data());
+        benchmark::DoNotOptimize (blockR.data());
+        offset = (offset + 512) & 4095;
+    }
+    state.SetItemsProcessed (state.iterations() * 512 * 2);
+}
+BENCHMARK (AdaaShaperStereoPerSample512);
+
+// The same stereo stage with each channel's block through shapeBlock.
+void AdaaShaperStereoBlock512 (benchmark::State& state)
+{
+    mavelo::AdaaShaper shapers[2];
+    for (auto& s : shapers)
+        s.setBias (0.15);
+    auto left = noise (4096, 6), right = noise (4096, 7);
+    for (auto* v : { &left, &right })
+        for (auto& x : *v)
+            x *= 2.0;
+    std::vector<double> blockL (512), blockR (512);
+    size_t offset = 0;
+    for (auto _ : state)
+    {
+        std::copy (left.begin() + (long) offset, left.begin() + (long) offset + 512, blockL.begin());
+        std::copy (right.begin() + (long) offset, right.begin() + (long) offset + 512, blockR.begin());
+        mavelo::shapeBlock (shapers[0], blockL.data(), 512);
+        mavelo::shapeBlock (shapers[1], blockR.data(), 512);
+        benchmark::DoNotOptimize (blockL.data());
+        benchmark::DoNotOptimize (blockR.data());
+        offset = (offset + 512) & 4095;
+    }
+    state.SetItemsProcessed (state.iterations() * 512 * 2);
+}
+BENCHMARK (AdaaShaperStereoBlock512);
+
+// One design call of a peaking section, as a product makes once per block and band.
+void BiquadDesign (benchmark::State& state)
+{
+    mavelo::Biquad section;
+    double f = 1000.0;
+    for (auto _ : state)
+    {
+        section.design (mavelo::Biquad::Kind::peaking, f, 1.2, 4.5, 48000.0);
+        benchmark::DoNotOptimize (section.b0);
+        f = f > 8000.0 ? 1000.0 : f * 1.001;
+    }
+    state.SetItemsProcessed (state.iterations());
+}
+BENCHMARK (BiquadDesign);
 } // namespace

@@ -4,6 +4,19 @@
 // state as plain doubles. Products hold them by value (one per channel where a block keeps
 // state), design coefficients once per block and call process() per sample. Nothing here
 // allocates, locks or throws.
+//
+// The blocks are also written against a second set of names, served here by inline
+// forwarders rather than a second implementation. The state fields keep one name each:
+//
+//     second name               field here
+//     Biquad z1, z2             s1, s2
+//     AdaaShaper xPrev, fPrev   lastInput, lastAntiderivative
+//     DcBlocker coeff           coefficient
+//     DcBlocker prevIn, prevOut lastInput, lastOutput
+//     EnvelopeFollower          attackCoeff, releaseCoeff -> attackCoef, releaseCoef
+//
+// FourBandCrossover's bands are numbered 1 to 4 in that naming and 0 to 3 here: the same four
+// outputs, lowest first.
 
 #include <algorithm>
 #include <array>
@@ -51,9 +64,23 @@ double biquadMagnitudeDb (const BiquadCoefficients& coefficients, double frequen
 constexpr double butterworthQ = 0.70710678118654752440;
 
 //==============================================================================
+// The seven design laws, by kind, for Biquad::design.
+enum class BiquadKind
+{
+    lowPass,
+    highPass,
+    bandPass, // 0 dB peak
+    peaking,
+    lowShelf,
+    highShelf,
+    allPass
+};
+
 // One second-order section in transposed direct form II. A new section is the identity.
 struct Biquad : BiquadCoefficients
 {
+    using Kind = BiquadKind;
+
     double s1 = 0.0, s2 = 0.0;
 
     // New coefficients never touch the state, so parameter moves do not click.
@@ -99,6 +126,29 @@ struct Biquad : BiquadCoefficients
     static BiquadCoefficients lowShelf (double f, double q, double g, double fs) noexcept { return mavelo::lowShelf (f, q, g, fs); }
     static BiquadCoefficients highShelf (double f, double q, double g, double fs) noexcept { return mavelo::highShelf (f, q, g, fs); }
     static BiquadCoefficients allPass (double f, double q, double fs) noexcept { return mavelo::allPass (f, q, fs); }
+
+    // The coefficients of one law, by kind (gainDb is read by the peaking and shelf kinds).
+    static BiquadCoefficients coefficientsFor (Kind kind, double f, double q, double gainDb, double fs) noexcept
+    {
+        switch (kind)
+        {
+            case Kind::lowPass:   return mavelo::lowPass (f, q, fs);
+            case Kind::highPass:  return mavelo::highPass (f, q, fs);
+            case Kind::bandPass:  return mavelo::bandPass (f, q, fs);
+            case Kind::peaking:   return mavelo::peaking (f, q, gainDb, fs);
+            case Kind::lowShelf:  return mavelo::lowShelf (f, q, gainDb, fs);
+            case Kind::highShelf: return mavelo::highShelf (f, q, gainDb, fs);
+            case Kind::allPass:   return mavelo::allPass (f, q, fs);
+        }
+        return {};
+    }
+
+    // Designs this section as one kind: the frequency is clamped to [5 Hz, 0.49 fs], the state
+    // runs on.
+    void design (Kind kind, double frequencyHz, double q, double gainDb, double sampleRate) noexcept
+    {
+        setCoefficients (coefficientsFor (kind, designFrequency (frequencyHz, sampleRate), q, gainDb, sampleRate));
+    }
 };
 
 //==============================================================================
@@ -118,6 +168,8 @@ struct LinkwitzRileySplit
         high1.setCoefficients (hp);
         high2.setCoefficients (hp);
     }
+
+    void design (double frequencyHz, double sampleRate) noexcept { setFrequency (frequencyHz, sampleRate); }
 
     // Returns (low, high).
     std::pair<double, double> process (double x) noexcept
@@ -159,6 +211,8 @@ struct FourBandCrossover
         const auto highs = splitHigh[c].process (allPassLow[c].process (halves.second));
         return { lows.first, lows.second, highs.first, highs.second };
     }
+
+    std::array<double, 4> process (double x, int channel) noexcept { return process (channel, x); }
 
     // Both channels of a run of samples in one pass, channel 0 and channel 1 side by side in
     // one two-lane vector. Each lane does the operations of process() in the same order, so

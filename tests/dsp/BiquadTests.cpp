@@ -219,3 +219,46 @@ TEST (Biquad, MagnitudeSurvivesHugeCoefficients)
     c.b0 = 1e-300; // far below the floor
     EXPECT_DOUBLE_EQ (biquadMagnitudeDb (c, 1000.0, 48000.0), -240.0);
 }
+
+// design (kind, ...) is the law of that kind after the [5 Hz, 0.49 fs] clamp, and a redesign
+// keeps the running state.
+TEST (Biquad, DesignByKindIsTheClampedLaw)
+{
+    const double fs = 48000.0;
+    struct Case
+    {
+        Biquad::Kind kind;
+        std::function<BiquadCoefficients (double f)> law;
+    };
+    const Case cases[] = {
+        { Biquad::Kind::lowPass, [&] (double f) { return lowPass (f, 0.9, fs); } },
+        { Biquad::Kind::highPass, [&] (double f) { return highPass (f, 0.9, fs); } },
+        { Biquad::Kind::bandPass, [&] (double f) { return bandPass (f, 0.9, fs); } },
+        { Biquad::Kind::peaking, [&] (double f) { return peaking (f, 0.9, -4.5, fs); } },
+        { Biquad::Kind::lowShelf, [&] (double f) { return lowShelf (f, 0.9, -4.5, fs); } },
+        { Biquad::Kind::highShelf, [&] (double f) { return highShelf (f, 0.9, -4.5, fs); } },
+        { Biquad::Kind::allPass, [&] (double f) { return allPass (f, 0.9, fs); } },
+    };
+    struct Request { double asked, used; };
+    for (const auto& c : cases)
+        for (auto r : { Request { 1234.5, 1234.5 }, Request { 30000.0, 23520.0 }, Request { 1.0, 5.0 } })
+        {
+            Biquad section;
+            section.design (c.kind, r.asked, 0.9, -4.5, fs);
+            const auto law = c.law (r.used);
+            EXPECT_EQ (section.b0, law.b0) << (int) c.kind << " at " << r.asked;
+            EXPECT_EQ (section.b1, law.b1) << (int) c.kind << " at " << r.asked;
+            EXPECT_EQ (section.b2, law.b2) << (int) c.kind << " at " << r.asked;
+            EXPECT_EQ (section.a1, law.a1) << (int) c.kind << " at " << r.asked;
+            EXPECT_EQ (section.a2, law.a2) << (int) c.kind << " at " << r.asked;
+        }
+
+    Biquad running;
+    running.design (Biquad::Kind::lowPass, 800.0, butterworthQ, 0.0, fs);
+    for (double x : measure::noise (200, 1.0, 3))
+        running.process (x);
+    const double s1 = running.s1, s2 = running.s2;
+    running.design (Biquad::Kind::peaking, 3000.0, 2.0, 6.0, fs);
+    EXPECT_EQ (running.s1, s1);
+    EXPECT_EQ (running.s2, s2);
+}

@@ -217,3 +217,62 @@ TEST (FourBandCrossover, StereoPassEqualsTwoChannelCalls)
         EXPECT_NE (stereo.splitLow[1].high2.s1, 0.0);
     }
 }
+
+TEST (LinkwitzRileySplit, DesignClampsLikeTheSectionsAndSumsFlat)
+{
+    const double fs = 48000.0;
+    struct Case { double asked, used; };
+    for (auto c : { Case { 30000.0, 23520.0 }, Case { 1.0, 5.0 }, Case { 2000.0, 2000.0 } })
+    {
+        LinkwitzRileySplit split;
+        split.design (c.asked, fs);
+        const auto lp = lowPass (c.used, butterworthQ, fs), hp = highPass (c.used, butterworthQ, fs);
+        EXPECT_EQ (split.low1.b0, lp.b0) << c.asked;
+        EXPECT_EQ (split.low2.a1, lp.a1) << c.asked;
+        EXPECT_EQ (split.high1.b1, hp.b1) << c.asked;
+        EXPECT_EQ (split.high2.a2, hp.a2) << c.asked;
+
+        std::vector<double> sum;
+        for (double x : measure::impulse (65536))
+        {
+            const auto [l, h] = split.process (x);
+            sum.push_back (l + h);
+        }
+        for (double f : probeFrequencies (fs))
+            EXPECT_NEAR (measure::dftMagnitudeDb (sum, f, fs), 0.0, 1e-6) << f << " Hz, split at " << c.asked;
+    }
+}
+
+// The sum of the four bands is three all-passes: flat to rounding, also where the upper limits
+// put f2 below f1. Both argument orders of process() give the same bands.
+TEST (FourBandCrossover, BandsSumFlatToAMillionthOfADb)
+{
+    struct Case { double x1, x2, x3, fs, f1, f2, f3; };
+    const Case cases[] = {
+        { 396.0, 639.0, 963.0, 48000.0, 396.0, 639.0, 963.0 },
+        { 400.0, 420.0, 430.0, 48000.0, 400.0, 504.0, 635.04 },
+        { 3000.0, 3100.0, 3500.0, 8000.0, 3000.0, 0.45 * 8000.0 / 1.26, 3600.0 },
+        { 80.0, 1200.0, 9000.0, 44100.0, 80.0, 1200.0, 9000.0 },
+        { 150.0, 2500.0, 16000.0, 96000.0, 150.0, 2500.0, 16000.0 },
+    };
+    for (const auto& c : cases)
+    {
+        FourBandCrossover xo, twin;
+        xo.setFrequencies (c.x1, c.x2, c.x3, c.fs);
+        twin.setFrequencies (c.x1, c.x2, c.x3, c.fs);
+        EXPECT_NEAR (xo.f1, c.f1, 1e-9);
+        EXPECT_NEAR (xo.f2, c.f2, 1e-9);
+        EXPECT_NEAR (xo.f3, c.f3, 1e-9);
+
+        std::vector<double> sum;
+        for (double x : measure::impulse (65536))
+        {
+            const auto out = xo.process (x, 1);
+            ASSERT_EQ (out, twin.process (1, x));
+            sum.push_back (out[0] + out[1] + out[2] + out[3]);
+        }
+        for (double f : probeFrequencies (c.fs))
+            EXPECT_NEAR (measure::dftMagnitudeDb (sum, f, c.fs), 0.0, 1e-6)
+                << f << " Hz, crossovers " << xo.f1 << "/" << xo.f2 << "/" << xo.f3 << " at " << c.fs;
+    }
+}

@@ -214,3 +214,73 @@ TEST (EnvelopeFollower, ZeroTimesFollowTheInputAndSilenceReadsMinus240)
     EXPECT_DOUBLE_EQ (envelopeDb (silent.env), -240.0);
     EXPECT_NEAR (envelopeDb (0.5), -6.0206, 1e-4);
 }
+
+// The shaper's first samples after a reset or a new bias, against values worked out by hand.
+TEST (AdaaShaper, FirstSamplesAfterResetAndNewBias)
+{
+    struct Case { double bias, input, first, later; };
+    for (auto c : { Case { 0.0, 1.0, 0.433781, 0.761594 }, Case { 0.3, 0.5, 0.220200, 0.407288 } })
+    {
+        AdaaShaper shaper;
+        shaper.setBias (c.bias);
+        shaper.reset();
+        EXPECT_NEAR (shaper.process (c.input), c.first, 1e-6) << "bias " << c.bias;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR (shaper.process (c.input), c.later, 1e-6) << "bias " << c.bias;
+        EXPECT_DOUBLE_EQ (shaper.process (c.input), shaper.shape (c.input));
+    }
+
+    // A stale antiderivative after the bias change would give about 2.61 here.
+    AdaaShaper shaper;
+    shaper.process (0.5);
+    shaper.process (0.5);
+    shaper.setBias (0.6);
+    const double y = shaper.process (0.6);
+    EXPECT_NEAR (y, 0.394165, 1e-6);
+    EXPECT_GT (y, shaper.shape (0.5));
+    EXPECT_LT (y, shaper.shape (0.6));
+    EXPECT_NEAR (shaper.shape (0.5), 0.370233, 1e-6);
+    EXPECT_NEAR (shaper.shape (0.6), 0.416827, 1e-6);
+
+    // A NaN sample takes the midpoint path, and an extreme bias floors the normaliser.
+    AdaaShaper broken;
+    broken.process (0.2);
+    EXPECT_TRUE (std::isfinite (broken.process (std::numeric_limits<double>::quiet_NaN())));
+    AdaaShaper steep;
+    steep.setBias (10.0);
+    EXPECT_DOUBLE_EQ (steep.norm, 1.0e6);
+    steep.reset();
+    for (double x : { 0.0, 0.5, -3.0, 1e-7, 40.0 })
+        EXPECT_TRUE (std::isfinite (steep.process (x))) << x;
+}
+
+TEST (DcBlocker, PoleAndTimeConstant)
+{
+    const double fs = 48000.0;
+    DcBlocker blocker;
+    blocker.prepare (fs);
+    EXPECT_NEAR (blocker.coefficient, 0.998692, 1e-6);
+    // A unit step decays as exp(-t / tau), tau = 1 / (2 pi 10) s.
+    const int tauSamples = (int) std::lround (fs / (2.0 * 3.14159265358979323846 * 10.0));
+    double y = 0.0;
+    for (int i = 0; i <= tauSamples; ++i)
+        y = blocker.process (1.0);
+    EXPECT_NEAR (y, std::exp (-1.0), 1e-3);
+}
+
+TEST (EnvelopeFollower, CoefficientsFromSecondsStayWithinZeroAndOne)
+{
+    struct Case { double seconds; };
+    for (auto c : { Case { -1.0 }, Case { 0.0 }, Case { 1e-9 }, Case { 0.01 }, Case { 1e300 } })
+    {
+        EnvelopeFollower follower;
+        follower.setTimes (c.seconds, c.seconds, 48000.0);
+        EXPECT_GE (follower.attackCoef, 0.0) << c.seconds;
+        EXPECT_LE (follower.attackCoef, 1.0) << c.seconds;
+        EXPECT_EQ (follower.attackCoef, follower.releaseCoef);
+    }
+    EnvelopeFollower follower;
+    follower.setTimes (0.01, 0.1, 48000.0);
+    EXPECT_DOUBLE_EQ (follower.attackCoef, std::exp (-1.0 / 480.0));
+    EXPECT_DOUBLE_EQ (follower.releaseCoef, std::exp (-1.0 / 4800.0));
+}
