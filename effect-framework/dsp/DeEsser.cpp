@@ -1,5 +1,5 @@
 #include "DeEsser.h"
-#include "PairMath.h"
+#include <emmintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -44,29 +44,29 @@ struct LaneSection
     }
 };
 
-constexpr double ln10 = 2.302585092994045684017991454684;
-constexpr double dbPerNeper = 20.0 / ln10; // 20 log10 (x) = ln (x) * dbPerNeper
-
-// The static law turned into gains, two envelope values at a time: over = level - threshold,
-// reduction = min (range, 0.75 max (0, over)), gain = 10^(-reduction / 20). No branch: on
-// programme material the envelope crosses the threshold at random. A reduction of 0 gives the
-// gain 1 exactly.
+// The static law turned into gains, two envelope values at a time. Between the threshold and
+// the cap, 0.75 dB per dB above the threshold is the gain (env / threshold)^-0.75, so
+// gain = max (cap, min (1, 10^(0.0375 threshold) env^-0.75)): two square roots and a division
+// in place of a logarithm and a power, and the same numbers to within rounding. No branch: on
+// programme material the envelope crosses the threshold at random. Below the threshold (and
+// with no range at all) the gain is 1 exactly.
 struct GainComputer
 {
-    __m128d threshold, range;
+    __m128d scale, capGain;
 
     GainComputer (double thresholdDb, double rangeDb) noexcept
-        : threshold (_mm_set1_pd (thresholdDb)), range (_mm_set1_pd (rangeDb))
+        : scale (_mm_set1_pd (std::pow (10.0, DeEsser::reductionPerDb * thresholdDb / 20.0))),
+          capGain (_mm_set1_pd (std::pow (10.0, -rangeDb / 20.0)))
     {
     }
 
     __m128d gain (__m128d env) const noexcept
     {
-        const __m128d level = _mm_mul_pd (pairmath::ln (_mm_max_pd (env, _mm_set1_pd (1.0e-12))), _mm_set1_pd (dbPerNeper));
-        const __m128d over = _mm_sub_pd (level, threshold);
-        const __m128d above = _mm_mul_pd (_mm_max_pd (over, _mm_setzero_pd()), _mm_set1_pd (DeEsser::reductionPerDb));
-        const __m128d reduction = _mm_min_pd (above, range);
-        return pairmath::exp (_mm_mul_pd (reduction, _mm_set1_pd (-ln10 / 20.0)));
+        const __m128d e = _mm_max_pd (env, _mm_set1_pd (1.0e-12));
+        const __m128d root = _mm_sqrt_pd (e);
+        const __m128d powerThreeQuarters = _mm_mul_pd (root, _mm_sqrt_pd (root));
+        const __m128d gain = _mm_div_pd (scale, powerThreeQuarters);
+        return _mm_max_pd (capGain, _mm_min_pd (_mm_set1_pd (1.0), gain));
     }
 };
 

@@ -1,5 +1,5 @@
 // Natural logarithm and exponential of two doubles at once (SSE2, the x86-64 baseline). The
-// products' gain computers run these on every sample; glibc's scalar calls cost several
+// gain computers run these on every sample of every band; glibc's scalar calls cost several
 // times as much. Both agree with std::log and std::exp to within 3e-11 (relative) over the ranges
 // used, far below anything a level in dB can show.
 #pragma once
