@@ -13,6 +13,10 @@ target_link_libraries(mavelo_juce_options INTERFACE juce::juce_recommended_confi
 # Warnings for the family's own code only (JUCE's sources are not ours to clean).
 add_library(mavelo_warnings INTERFACE)
 target_compile_options(mavelo_warnings INTERFACE -Wall -Wextra -Wno-unused-parameter)
+if(MAVELO_PORTABLE_DSP)
+    # Only the family's code: JUCE's compiled modules stay as they are.
+    target_compile_definitions(mavelo_warnings INTERFACE MAVELO_PORTABLE_DSP=1)
+endif()
 
 set(MAVELO_JUCE_MODULES
     juce::juce_core juce::juce_events juce::juce_data_structures
@@ -125,9 +129,18 @@ endfunction()
 #   WINDOWS suites open real windows: they take turns on the one X display, since a window of
 #   another test would take the focus (and with it hover and keyboard events) away.
 #   Each BUNDLES target is built first and its bundle path is passed as <TARGET>_BUNDLE.
+#   With MAVELO_PORTABLE_DSP only in-process suites without windows are made; every suite made
+#   is a dependency of the target mavelo_tests.
 function(mavelo_add_test name)
     cmake_parse_arguments(ARG "HOST;WINDOWS" "" "SOURCES;LINKS;BUNDLES" ${ARGN})
+    if(MAVELO_PORTABLE_DSP AND (ARG_HOST OR ARG_WINDOWS))
+        return()
+    endif()
     add_executable(${name} ${ARG_SOURCES})
+    if(NOT TARGET mavelo_tests)
+        add_custom_target(mavelo_tests)
+    endif()
+    add_dependencies(mavelo_tests ${name})
     if(ARG_HOST)
         target_link_libraries(${name} PRIVATE mavelo_host_support)
     else()
