@@ -1,8 +1,11 @@
 #include "DeEsser.h"
-#include <emmintrin.h>
 
 #include <algorithm>
 #include <cmath>
+
+#if MAVELO_X86_VECTORS
+#include <emmintrin.h>
+#endif
 
 namespace mavelo
 {
@@ -11,7 +14,35 @@ namespace
 {
 // Two channels side by side in one register. Each lane does the operations of the scalar
 // Biquad::process in the same order, so the results are those of the scalar sections.
+#if MAVELO_X86_VECTORS
 using Lanes = double __attribute__ ((vector_size (16)));
+
+inline Lanes sqrtOf (Lanes x) noexcept { return (Lanes) _mm_sqrt_pd ((__m128d) x); }
+inline Lanes largerOf (Lanes a, Lanes b) noexcept { return (Lanes) _mm_max_pd ((__m128d) a, (__m128d) b); }
+inline Lanes smallerOf (Lanes a, Lanes b) noexcept { return (Lanes) _mm_min_pd ((__m128d) a, (__m128d) b); }
+#else
+// The plain C++ twin: the same operations lane by lane.
+struct Lanes
+{
+    double v[2];
+
+    double operator[] (int i) const noexcept { return v[i]; }
+
+    template <typename Op>
+    static Lanes each (Lanes a, Lanes b, Op op) noexcept { return { { op (a.v[0], b.v[0]), op (a.v[1], b.v[1]) } }; }
+
+    friend Lanes operator+ (Lanes a, Lanes b) noexcept { return each (a, b, [] (double x, double y) { return x + y; }); }
+    friend Lanes operator- (Lanes a, Lanes b) noexcept { return each (a, b, [] (double x, double y) { return x - y; }); }
+    friend Lanes operator* (Lanes a, Lanes b) noexcept { return each (a, b, [] (double x, double y) { return x * y; }); }
+    friend Lanes operator/ (Lanes a, Lanes b) noexcept { return each (a, b, [] (double x, double y) { return x / y; }); }
+    friend Lanes operator* (Lanes a, double g) noexcept { return a * Lanes { { g, g } }; }
+};
+
+inline Lanes sqrtOf (Lanes x) noexcept { return { { std::sqrt (x.v[0]), std::sqrt (x.v[1]) } }; }
+// As the x86 instructions choose: the second operand unless the first is larger (smaller).
+inline Lanes largerOf (Lanes a, Lanes b) noexcept { return Lanes::each (a, b, [] (double x, double y) { return x > y ? x : y; }); }
+inline Lanes smallerOf (Lanes a, Lanes b) noexcept { return Lanes::each (a, b, [] (double x, double y) { return x < y ? x : y; }); }
+#endif
 
 struct LaneSection
 {
@@ -52,21 +83,21 @@ struct LaneSection
 // with no range at all) the gain is 1 exactly.
 struct GainComputer
 {
-    __m128d scale, capGain;
+    Lanes scale, capGain;
 
     GainComputer (double thresholdDb, double rangeDb) noexcept
-        : scale (_mm_set1_pd (std::pow (10.0, DeEsser::reductionPerDb * thresholdDb / 20.0))),
-          capGain (_mm_set1_pd (std::pow (10.0, -rangeDb / 20.0)))
     {
+        const double k = std::pow (10.0, DeEsser::reductionPerDb * thresholdDb / 20.0);
+        const double cap = std::pow (10.0, -rangeDb / 20.0);
+        scale = Lanes { k, k };
+        capGain = Lanes { cap, cap };
     }
 
-    __m128d gain (__m128d env) const noexcept
+    Lanes gain (Lanes env) const noexcept
     {
-        const __m128d e = _mm_max_pd (env, _mm_set1_pd (1.0e-12));
-        const __m128d root = _mm_sqrt_pd (e);
-        const __m128d powerThreeQuarters = _mm_mul_pd (root, _mm_sqrt_pd (root));
-        const __m128d gain = _mm_div_pd (scale, powerThreeQuarters);
-        return _mm_max_pd (capGain, _mm_min_pd (_mm_set1_pd (1.0), gain));
+        const Lanes root = sqrtOf (largerOf (env, Lanes { 1.0e-12, 1.0e-12 }));
+        const Lanes gain = scale / (root * sqrtOf (root));
+        return largerOf (capGain, smallerOf (Lanes { 1.0, 1.0 }, gain));
     }
 };
 
@@ -165,7 +196,11 @@ double DeEsser::process (double* const* channels, int numChannels, int numSample
 
         gains[n] = 0.0;
         for (int i = 0; i < n; i += 2)
-            _mm_store_pd (gains + i, law.gain (_mm_load_pd (gains + i)));
+        {
+            const Lanes g = law.gain (Lanes { gains[i], gains[i + 1] });
+            gains[i] = g[0];
+            gains[i + 1] = g[1];
+        }
 
         switch (output)
         {
