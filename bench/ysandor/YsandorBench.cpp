@@ -27,5 +27,5 @@ void YsandorSplit (benchmark::State& state) { run (state, 0.0f); }
 void YsandorWide (benchmark::State& state) { run (state, 1.0f); }
 } // namespace
 
-BENCHMARK (YsandorSplit)->Name ("Ysandor/processBlock/split/48k/stereo/512");
-BENCHMARK (YsandorWide)->Name ("Ysandor/processBlock/wide/48k/stereo/512");
+BENCHMARK (YsandorSplit)->Name ("Ysandor/processBlock/float/48k/stereo/512");
+BENCHMARK (YsandorWide)->Name ("Ysandor/processBlock/float/48k/stereo/512/wide");

@@ -1,8 +1,11 @@
 #include "DeEsser.h"
-#include "PairMath.h"
 
 #include <algorithm>
 #include <cmath>
+
+#if MAVELO_X86_VECTORS
+#include <emmintrin.h>
+#endif
 
 namespace mavelo
 {
@@ -11,7 +14,35 @@ namespace
 {
 // Two channels side by side in one register. Each lane does the operations of the scalar
 // Biquad::process in the same order, so the results are those of the scalar sections.
+#if MAVELO_X86_VECTORS
 using Lanes = double __attribute__ ((vector_size (16)));
+
+inline Lanes sqrtOf (Lanes x) noexcept { return (Lanes) _mm_sqrt_pd ((__m128d) x); }
+inline Lanes largerOf (Lanes a, Lanes b) noexcept { return (Lanes) _mm_max_pd ((__m128d) a, (__m128d) b); }
+inline Lanes smallerOf (Lanes a, Lanes b) noexcept { return (Lanes) _mm_min_pd ((__m128d) a, (__m128d) b); }
+#else
+// The plain C++ twin: the same operations lane by lane.
+struct Lanes
+{
+    double v[2];
+
+    double operator[] (int i) const noexcept { return v[i]; }
+
+    template <typename Op>
+    static Lanes each (Lanes a, Lanes b, Op op) noexcept { return { { op (a.v[0], b.v[0]), op (a.v[1], b.v[1]) } }; }
+
+    friend Lanes operator+ (Lanes a, Lanes b) noexcept { return each (a, b, [] (double x, double y) { return x + y; }); }
+    friend Lanes operator- (Lanes a, Lanes b) noexcept { return each (a, b, [] (double x, double y) { return x - y; }); }
+    friend Lanes operator* (Lanes a, Lanes b) noexcept { return each (a, b, [] (double x, double y) { return x * y; }); }
+    friend Lanes operator/ (Lanes a, Lanes b) noexcept { return each (a, b, [] (double x, double y) { return x / y; }); }
+    friend Lanes operator* (Lanes a, double g) noexcept { return a * Lanes { { g, g } }; }
+};
+
+inline Lanes sqrtOf (Lanes x) noexcept { return { { std::sqrt (x.v[0]), std::sqrt (x.v[1]) } }; }
+// As the x86 instructions choose: the second operand unless the first is larger (smaller).
+inline Lanes largerOf (Lanes a, Lanes b) noexcept { return Lanes::each (a, b, [] (double x, double y) { return x > y ? x : y; }); }
+inline Lanes smallerOf (Lanes a, Lanes b) noexcept { return Lanes::each (a, b, [] (double x, double y) { return x < y ? x : y; }); }
+#endif
 
 struct LaneSection
 {
@@ -44,29 +75,29 @@ struct LaneSection
     }
 };
 
-constexpr double ln10 = 2.302585092994045684017991454684;
-constexpr double dbPerNeper = 20.0 / ln10; // 20 log10 (x) = ln (x) * dbPerNeper
-
-// The static law turned into gains, two envelope values at a time: over = level - threshold,
-// reduction = min (range, 0.75 max (0, over)), gain = 10^(-reduction / 20). No branch: on
-// programme material the envelope crosses the threshold at random. A reduction of 0 gives the
-// gain 1 exactly.
+// The static law turned into gains, two envelope values at a time. Between the threshold and
+// the cap, 0.75 dB per dB above the threshold is the gain (env / threshold)^-0.75, so
+// gain = max (cap, min (1, 10^(0.0375 threshold) env^-0.75)): two square roots and a division
+// in place of a logarithm and a power, and the same numbers to within rounding. No branch: on
+// programme material the envelope crosses the threshold at random. Below the threshold (and
+// with no range at all) the gain is 1 exactly.
 struct GainComputer
 {
-    __m128d threshold, range;
+    Lanes scale, capGain;
 
     GainComputer (double thresholdDb, double rangeDb) noexcept
-        : threshold (_mm_set1_pd (thresholdDb)), range (_mm_set1_pd (rangeDb))
     {
+        const double k = std::pow (10.0, DeEsser::reductionPerDb * thresholdDb / 20.0);
+        const double cap = std::pow (10.0, -rangeDb / 20.0);
+        scale = Lanes { k, k };
+        capGain = Lanes { cap, cap };
     }
 
-    __m128d gain (__m128d env) const noexcept
+    Lanes gain (Lanes env) const noexcept
     {
-        const __m128d level = _mm_mul_pd (pairmath::ln (_mm_max_pd (env, _mm_set1_pd (1.0e-12))), _mm_set1_pd (dbPerNeper));
-        const __m128d over = _mm_sub_pd (level, threshold);
-        const __m128d above = _mm_mul_pd (_mm_max_pd (over, _mm_setzero_pd()), _mm_set1_pd (DeEsser::reductionPerDb));
-        const __m128d reduction = _mm_min_pd (above, range);
-        return pairmath::exp (_mm_mul_pd (reduction, _mm_set1_pd (-ln10 / 20.0)));
+        const Lanes root = sqrtOf (largerOf (env, Lanes { 1.0e-12, 1.0e-12 }));
+        const Lanes gain = scale / (root * sqrtOf (root));
+        return largerOf (capGain, smallerOf (Lanes { 1.0, 1.0 }, gain));
     }
 };
 
@@ -165,7 +196,11 @@ double DeEsser::process (double* const* channels, int numChannels, int numSample
 
         gains[n] = 0.0;
         for (int i = 0; i < n; i += 2)
-            _mm_store_pd (gains + i, law.gain (_mm_load_pd (gains + i)));
+        {
+            const Lanes g = law.gain (Lanes { gains[i], gains[i + 1] });
+            gains[i] = g[0];
+            gains[i + 1] = g[1];
+        }
 
         switch (output)
         {

@@ -1,6 +1,6 @@
 // Signal path, response curve and markers of the multiband compressor.
 #include "Ozzamar.h"
-#include "dsp/PairMath.h"
+#include "PairMath.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 
 #include "AudioMeasure.h"
 #include "OzzamarRig.h"
-#include "dsp/PairMath.h"
+#include "PairMath.h"
 
 #include <cmath>
 

@@ -17,7 +17,7 @@ const HostExpectation& ysandor()
         x.className = "Ysandor";
         x.pluginCode = "Ysdr";
         x.params = {
-            { "freq", "Frequency", "Hz", 4500, 8000, 6390, 0, {}, "6390 Hz", { { 4500, "4500 Hz" }, { 8000, "8000 Hz" } } },
+            { "freq", "Frequency", "Hz", 4500, 8000, 6390, 0, {}, "6.39 kHz", { { 4500, "4.50 kHz" }, { 8000, "8.00 kHz" }, { 5123, "5.12 kHz" } } },
             { "thr", "Threshold", "dB", -60, 0, -30, 0, {}, "-30.0 dB", { { -36.9f, "-36.9 dB" }, { 0, "0.0 dB" } } },
             { "range", "Range", "dB", 0, 24, 10, 0, {}, "10.0 dB", { { 9.63f, "9.6 dB" }, { 24, "24.0 dB" } } },
             { "mode", "Mode", "", 0, 1, 0, 0, { "SPLIT", "WIDE" }, "SPLIT", { { 1, "WIDE" } } },

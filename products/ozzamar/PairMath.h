@@ -8,7 +8,7 @@
 // doubles and performs the same operations in the same order, so both give the same numbers.
 #pragma once
 
-#include "VectorPaths.h"
+#include "dsp/VectorPaths.h"
 
 #include <cmath>
 #include <cstdint>
