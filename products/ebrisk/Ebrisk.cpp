@@ -50,6 +50,8 @@ const PluginSpec& Ebrisk::makeSpec()
 Ebrisk::Ebrisk() : MaveloProcessor (makeSpec())
 {
     fft.setup (fftOrder);
+    // The frame a host meets before any prepare, so that it sees the latency from the start.
+    setLatencySamples (fftSize);
 }
 
 Ebrisk::~Ebrisk() = default;
