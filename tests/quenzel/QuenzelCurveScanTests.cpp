@@ -165,3 +165,31 @@ TEST (QuenzelBoard, CurveScreenWithTheFourMeterCaptions)
     for (const char* label : { "LOW  ", "LO-MID  ", "HI-MID  " })
         EXPECT_TRUE (rec.hasText (label, true)) << label;
 }
+
+// The parts of the description the host never sees: texts, palette, groups, captions and flags.
+// One description per process, shared by every instance and outliving any of them.
+TEST (QuenzelDescription, OneSharedDescriptionForTheCurveScreen)
+{
+    auto first = std::make_unique<mavelo::Quenzel>();
+    const auto* spec = first->spec;
+    {
+        mavelo::Quenzel second;
+        EXPECT_EQ (second.spec, spec);
+    }
+    EXPECT_EQ (spec->name, "QUENZEL");
+    EXPECT_EQ (spec->slug, "quenzel");
+    EXPECT_EQ (spec->kind, "harmonic enhancer");
+    EXPECT_EQ (spec->tagline, "anti-aliased harmonics in four bands");
+    const juce::uint32 colours[] = { 0xffff7a00, 0xffffa63d, 0xffffe600, 0xffd4146a, 0xff2a1000, 0xff3a1600 };
+    for (size_t i = 0; i < 6; ++i)
+        EXPECT_EQ (spec->colours[i], colours[i]) << i;
+    EXPECT_EQ (spec->displayKind, mavelo::DisplayKind::curve);
+    EXPECT_EQ (spec->groups.joinIntoString (","), "Crossover,Low,Lo-Mid,Hi-Mid,High,Global");
+    EXPECT_EQ (spec->meterLabels.joinIntoString (","), "LOW,LO-MID,HI-MID,HIGH");
+    EXPECT_EQ (spec->bandMeterCount, 0) << "no band bars";
+    EXPECT_FALSE (spec->numberedMarkers);
+    EXPECT_FALSE (spec->monoToStereo);
+    EXPECT_FALSE (spec->paletteRing);
+    first.reset();
+    EXPECT_EQ (mavelo::Quenzel::makeSpec().name, "QUENZEL");
+}
