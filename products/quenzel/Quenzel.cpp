@@ -67,7 +67,7 @@ void Quenzel::process (double** channels, int numChannels, int numSamples)
         double* split[2][4];
         for (int c = 0; c < 2; ++c)
             for (int k = 0; k < 4; ++k)
-                split[c][k] = bandRun[c][k];
+                bands[c][k] = split[c][k] = bandRun[c][k];
 
         for (int start = 0; start < numSamples; start += runLength)
         {
@@ -77,15 +77,12 @@ void Quenzel::process (double** channels, int numChannels, int numSamples)
             else
                 for (int i = 0; i < n; ++i)
                 {
-                    const auto b = crossover.process (0, channels[0][start + i]);
+                    const auto b = crossover.process (channels[0][start + i], 0);
                     for (int k = 0; k < 4; ++k)
                         bandRun[0][k][i] = b[(size_t) k];
                 }
 
             double* out[2] = { channels[0] + start, channels[nc - 1] + start };
-            for (int c = 0; c < 2; ++c)
-                for (int k = 0; k < 4; ++k)
-                    bands[c][k] = bandRun[c][k];
             exciter.process (bands, out, nc, n, settings, peaks);
         }
 

@@ -181,3 +181,26 @@ TEST (HarmonicExciter, MeterReadsTheResiduePeak)
         EXPECT_NEAR (exciterMeter (peak), reading, 0.005) << peak;
     EXPECT_EQ (exciterMeter (std::numeric_limits<double>::quiet_NaN()), 0.0);
 }
+
+// Silence after prepare stays exactly silent through the block kernel whatever the bias: the
+// shaper's midpoint of 0 is 0, so neither residue nor DC blocker ever leave 0.
+TEST (HarmonicExciter, SilenceStaysExactlySilent)
+{
+    for (double bias : { 0.0, 0.3, 0.6 })
+    {
+        HarmonicExciter exciter;
+        exciter.prepare (48000.0);
+        exciter.setBias (bias);
+        std::vector<double> zeros (1000, 0.0), out[2] = { std::vector<double> (1000, 1.0), std::vector<double> (1000, 1.0) };
+        const double* bands[2][4] = { { zeros.data(), zeros.data(), zeros.data(), zeros.data() },
+                                      { zeros.data(), zeros.data(), zeros.data(), zeros.data() } };
+        double* outputs[2] = { out[0].data(), out[1].data() };
+        std::array<double, 4> peaks {};
+        exciter.process (bands, outputs, 2, 1000, HarmonicExciter::Settings::fromDrive ({ 100.0, 50.0, 30.0, 100.0 }), peaks);
+        for (const auto& channel : out)
+            for (double v : channel)
+                ASSERT_EQ (v, 0.0) << "bias " << bias;
+        for (double p : peaks)
+            EXPECT_EQ (p, 0.0) << "bias " << bias;
+    }
+}

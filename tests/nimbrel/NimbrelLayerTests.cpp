@@ -131,7 +131,7 @@ TEST (NimbrelExciter, SilenceReadsZeroOnTheMeter)
     auto left = dc (0.0, 4800), right = left;
     rig.run (left, right);
     EXPECT_EQ (rig.slot (3), 0.0f);
-    EXPECT_LT (peak (left), 1e-15); // the shared kernel's midpoint tanh leaves rounding, -300 dB
+    EXPECT_EQ (peak (left), 0.0);
 }
 
 //==============================================================================

@@ -1,8 +1,12 @@
 // What the curve screen and the smart scan get from the harmonic enhancer.
 #include <gtest/gtest.h>
 
+#include "AudioMeasure.h"
 #include "QuenzelRig.h"
+#include "RecordingContext.h"
 #include "ScanTargets.h"
+#include "board/MaveloBoard.h"
+#include "screens/CurveDisplay.h"
 
 #include <cmath>
 #include <limits>
@@ -139,4 +143,53 @@ TEST (QuenzelSmartScan, EdgesFollowTheLiveCrossoversAndSilenceIsNeutral)
         EXPECT_NEAR (t.at (id), 0.0f, 1e-4) << id;
     // Band 4 from 1 kHz to 20 kHz: centre 4472 Hz, 3 log2 (4472 / 2000) = 3.48 dB.
     EXPECT_NEAR (t.at ("l4"), -0.3f * 3.0f * (float) std::log2 (std::sqrt (1000.0 * 20000.0) / 2000.0), 1e-4);
+}
+
+//==============================================================================
+// The board shows the curve screen, whose captions carry the four residue meters.
+TEST (QuenzelBoard, CurveScreenWithTheFourMeterCaptions)
+{
+    QuenzelRig rig;
+    rig.set ({ { "d4", 80.0f }, { "d1", 50.0f } });
+    rig.prepare (48000.0);
+    rig.run (mavelo::measure::sine (5000.0, 48000.0, 4096, 0.5));
+    const float high = rig.meter (3);
+    ASSERT_GT (high, 5.0f);
+
+    mavelo::MaveloBoard board (rig.q);
+    auto* screen = dynamic_cast<mavelo::CurveDisplay*> (board.screen.get());
+    ASSERT_NE (screen, nullptr);
+    mavelo::test::RecordingContext rec;
+    rec.record (*screen);
+    EXPECT_TRUE (rec.hasText ("HIGH  " + juce::String (high, 1))) << rec.allTexts().joinIntoString (" | ");
+    for (const char* label : { "LOW  ", "LO-MID  ", "HI-MID  " })
+        EXPECT_TRUE (rec.hasText (label, true)) << label;
+}
+
+// The parts of the description the host never sees: texts, palette, groups, captions and flags.
+// One description per process, shared by every instance and outliving any of them.
+TEST (QuenzelDescription, OneSharedDescriptionForTheCurveScreen)
+{
+    auto first = std::make_unique<mavelo::Quenzel>();
+    const auto* spec = first->spec;
+    {
+        mavelo::Quenzel second;
+        EXPECT_EQ (second.spec, spec);
+    }
+    EXPECT_EQ (spec->name, "QUENZEL");
+    EXPECT_EQ (spec->slug, "quenzel");
+    EXPECT_EQ (spec->kind, "harmonic enhancer");
+    EXPECT_EQ (spec->tagline, "anti-aliased harmonics in four bands");
+    const juce::uint32 colours[] = { 0xffff7a00, 0xffffa63d, 0xffffe600, 0xffd4146a, 0xff2a1000, 0xff3a1600 };
+    for (size_t i = 0; i < 6; ++i)
+        EXPECT_EQ (spec->colours[i], colours[i]) << i;
+    EXPECT_EQ (spec->displayKind, mavelo::DisplayKind::curve);
+    EXPECT_EQ (spec->groups.joinIntoString (","), "Crossover,Low,Lo-Mid,Hi-Mid,High,Global");
+    EXPECT_EQ (spec->meterLabels.joinIntoString (","), "LOW,LO-MID,HI-MID,HIGH");
+    EXPECT_EQ (spec->bandMeterCount, 0) << "no band bars";
+    EXPECT_FALSE (spec->numberedMarkers);
+    EXPECT_FALSE (spec->monoToStereo);
+    EXPECT_FALSE (spec->paletteRing);
+    first.reset();
+    EXPECT_EQ (mavelo::Quenzel::makeSpec().name, "QUENZEL");
 }
