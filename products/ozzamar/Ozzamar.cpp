@@ -1,6 +1,6 @@
 // Signal path, response curve and markers of the multiband compressor.
 #include "Ozzamar.h"
-#include "PairMath.h"
+#include "dsp/PairMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -385,9 +385,7 @@ double Ozzamar::responseDb (double freqHz) const
 
 std::vector<double> Ozzamar::curveMarkers() const
 {
-    return { (double) rawValues[pX1]->load (std::memory_order_relaxed),
-             (double) rawValues[pX2]->load (std::memory_order_relaxed),
-             (double) rawValues[pX3]->load (std::memory_order_relaxed) };
+    return crossoverMarkers();
 }
 
 } // namespace mavelo
