@@ -4,14 +4,17 @@
 
 #include "BlockBench.h"
 
+#include <cmath>
 #include <random>
 
 namespace
 {
-// Noise with a falling spectrum, loud enough that every band's detector stays above its
-// change's start (each gain computer then pays its logarithm and two powers per sample).
+// Noise with a falling spectrum and a tone in each of the two narrow middle bands, loud enough
+// that every band's detector stays above its change's start (each gain computer then pays its
+// logarithm and two powers on every sample).
 juce::AudioBuffer<float> programme (int numSamples, float gain)
 {
+    constexpr double twoPi = 6.283185307179586;
     juce::AudioBuffer<float> buffer (2, numSamples);
     std::mt19937 rng (5);
     std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
@@ -22,7 +25,8 @@ juce::AudioBuffer<float> programme (int numSamples, float gain)
         {
             const float white = dist (rng);
             smooth = 0.97f * smooth + 0.03f * white;
-            buffer.setSample (ch, i, gain * (0.35f * white + 2.0f * smooth));
+            const double tones = 0.3 * std::sin (twoPi * 500.0 * i / 48000.0) + 0.3 * std::sin (twoPi * 800.0 * i / 48000.0);
+            buffer.setSample (ch, i, gain * (0.35f * white + 2.0f * smooth + (float) tones));
         }
     }
     return buffer;
@@ -38,6 +42,10 @@ void run (benchmark::State& state, float gain, bool fused = true)
     v.prepareToPlay (sampleRate, blockSize);
 
     mavelo::bench::runProcessBlock (state, v, programme (blockSize * 256, gain), blockSize);
+    // The last block's change per band, to show which gain computers were at work.
+    const char* names[4] = { "cut_low_db", "cut_lomid_db", "cut_himid_db", "cut_high_db" };
+    for (int b = 0; b < 4; ++b)
+        state.counters[names[b]] = v.displayValues[b].load();
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 // Signal path, response curve and markers of the four-band dynamics.
 #include "Veltrin.h"
 #include "dsp/PairMath.h"
+#include "dsp/QuadMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -70,50 +71,112 @@ void Veltrin::prepare (double newSampleRate, int /*blockSize*/)
     clearStates();
 }
 
-template <int NumChannels>
+namespace
+{
+// One band's gain computer for a block: the change is range x (1 - exp(-d / (knee + 4))), d the
+// level's distance in dB above start = threshold - knee / 2, and the gain 10^((static + change) / 20).
+struct BandLaw
+{
+    double startDb;    // where the change begins
+    double perScale;   // -1 / (knee + 4)
+    double rangeDb;
+    double staticDb;   // the band's gain
+    double startLevel; // start as a linear level; infinite when the range is 0 (never changes)
+};
+
+BandLaw bandLaw (double thresholdDb, double rangeDb, double gainDb, double kneeDb) noexcept
+{
+    const double startDb = thresholdDb - 0.5 * kneeDb;
+    return { startDb, -1.0 / (kneeDb + 4.0), rangeDb, gainDb, rangeDb == 0.0 ? HUGE_VAL : std::pow (10.0, startDb / 20.0) };
+}
+
+// Gains for levels[0 .. count) (count rounded up to the lane width, the spare lanes readable),
+// two at a time on the x86-64 baseline. Returns the largest amount.
+double bandGainsPortable (const double* levels, double* gains, int count, const BandLaw& law) noexcept
+{
+    using namespace pairmath;
+    const __m128d toDb = _mm_set1_pd (dbPerNeper), toNepers = _mm_set1_pd (ln10 / 20.0);
+    const __m128d zero = _mm_setzero_pd(), floor = _mm_set1_pd (1.0e-12), one = _mm_set1_pd (1.0);
+    const __m128d start = _mm_set1_pd (law.startDb), perScale = _mm_set1_pd (law.perScale);
+    const __m128d range = _mm_set1_pd (law.rangeDb), staticDb = _mm_set1_pd (law.staticDb);
+    const __m128d startLevel = _mm_set1_pd (law.startLevel);
+    // The same power as the working path at no change, so that how a block falls into pairs
+    // never changes a sample.
+    const __m128d staticGain = exp (_mm_mul_pd (staticDb, toNepers));
+    __m128d largest = zero;
+    for (int i = 0; i < count; i += 2)
+    {
+        const __m128d level = _mm_load_pd (levels + i);
+        if (_mm_movemask_pd (_mm_cmpgt_pd (level, startLevel)) == 0)
+        {
+            _mm_store_pd (gains + i, staticGain);
+            continue;
+        }
+        const __m128d above = _mm_max_pd (_mm_sub_pd (_mm_mul_pd (ln (_mm_max_pd (level, floor)), toDb), start), zero);
+        const __m128d amount = _mm_sub_pd (one, exp (_mm_mul_pd (above, perScale)));
+        _mm_store_pd (gains + i, exp (_mm_mul_pd (_mm_add_pd (staticDb, _mm_mul_pd (amount, range)), toNepers)));
+        largest = _mm_max_pd (largest, amount);
+    }
+    return std::max (_mm_cvtsd_f64 (largest), _mm_cvtsd_f64 (_mm_unpackhi_pd (largest, largest)));
+}
+
+// The same four at a time, for processors with AVX2 and FMA.
+__attribute__ ((target ("avx2,fma"))) double bandGainsWide (const double* levels, double* gains, int count,
+                                                             const BandLaw& law) noexcept
+{
+    using namespace quadmath;
+    const __m256d toDb = _mm256_set1_pd (dbPerNeper), toNepers = _mm256_set1_pd (ln10 / 20.0);
+    const __m256d zero = _mm256_setzero_pd(), floor = _mm256_set1_pd (1.0e-12), one = _mm256_set1_pd (1.0);
+    const __m256d start = _mm256_set1_pd (law.startDb), perScale = _mm256_set1_pd (law.perScale);
+    const __m256d range = _mm256_set1_pd (law.rangeDb), staticDb = _mm256_set1_pd (law.staticDb);
+    const __m256d startLevel = _mm256_set1_pd (law.startLevel);
+    const __m256d staticGain = exp (_mm256_mul_pd (staticDb, toNepers));
+    __m256d largest = zero;
+    for (int i = 0; i < count; i += 4)
+    {
+        const __m256d level = _mm256_load_pd (levels + i);
+        if (_mm256_movemask_pd (_mm256_cmp_pd (level, startLevel, _CMP_GT_OQ)) == 0)
+        {
+            _mm256_store_pd (gains + i, staticGain);
+            continue;
+        }
+        const __m256d above = _mm256_max_pd (_mm256_fmsub_pd (ln (_mm256_max_pd (level, floor)), toDb, start), zero);
+        const __m256d amount = _mm256_sub_pd (one, exp (_mm256_mul_pd (above, perScale)));
+        _mm256_store_pd (gains + i, exp (_mm256_mul_pd (_mm256_fmadd_pd (amount, range, staticDb), toNepers)));
+        largest = _mm256_max_pd (largest, amount);
+    }
+    alignas (32) double lanes[4];
+    _mm256_store_pd (lanes, largest);
+    return std::max (std::max (lanes[0], lanes[1]), std::max (lanes[2], lanes[3]));
+}
+} // namespace
+
+template <int NumChannels, bool Wide>
 __attribute__ ((always_inline)) inline void Veltrin::processSamples (double** channels, int numSamples,
                                                                      std::array<double, 4>& largestAmount)
 {
-    using namespace pairmath;
-
-    // Block-rate terms of the four gain computers. A band's change starts where its level
-    // passes threshold - knee / 2; below that (and at a range of 0) it plays at its static gain.
-    const double knee = kneeDb;
-    const __m128d toDb = _mm_set1_pd (dbPerNeper), toNepers = _mm_set1_pd (ln10 / 20.0);
-    const __m128d zero = _mm_setzero_pd(), floor = _mm_set1_pd (1.0e-12);
-    const __m128d absMask = _mm_castsi128_pd (_mm_set1_epi64x (0x7FFFFFFFFFFFFFFFLL));
-    const __m128d perScale = _mm_set1_pd (-1.0 / (knee + 4.0)), one = _mm_set1_pd (1.0);
-    __m128d start[4], range[4], staticDb[4], staticGain[4], startLevel[4], amountMax[4];
+    std::array<BandLaw, 4> laws;
     for (size_t k = 0; k < 4; ++k)
-    {
-        start[k] = _mm_set1_pd (thresholdDb[k] - 0.5 * knee);
-        range[k] = _mm_set1_pd (rangeDb[k]);
-        staticDb[k] = _mm_set1_pd (gainDb[k]);
-        // The same power as the working path at no change, so that how a block is cut into
-        // pairs never changes a sample.
-        staticGain[k] = exp (_mm_mul_pd (staticDb[k], toNepers));
-        startLevel[k] = _mm_set1_pd (rangeDb[k] == 0.0 ? HUGE_VAL : std::pow (10.0, (thresholdDb[k] - 0.5 * knee) / 20.0));
-        amountMax[k] = zero;
-    }
-
+        laws[k] = bandLaw (thresholdDb[k], rangeDb[k], gainDb[k], kneeDb);
     const double outGain = std::pow (10.0, outputDb / 20.0);
+    const __m128d zero = _mm_setzero_pd();
+    const __m128d absMask = _mm_castsi128_pd (_mm_set1_epi64x (0x7FFFFFFFFFFFFFFFLL));
     Work w;
 
     // Stage by stage over short runs: the recursions (filters, detectors) stay sample by
-    // sample, while the logarithms and powers between them run two samples at a time.
+    // sample, while the logarithms and powers between them run several samples at a time.
     for (int begin = 0; begin < numSamples; begin += workLength)
     {
         const int n = std::min (workLength, numSamples - begin);
-        const int pairs = (n + 1) / 2;
+        const int lanes = (n + 3) & ~3;
 
         // 1. Band split, both channels of a pair side by side.
         if constexpr (NumChannels == 2)
         {
-            std::copy (channels[0] + begin, channels[0] + begin + n, w.input[0]);
-            std::copy (channels[1] + begin, channels[1] + begin + n, w.input[1]);
+            // The channels are read here and only written in step 4.
             double* const bands0[4] = { w.band[0][0], w.band[0][1], w.band[0][2], w.band[0][3] };
             double* const bands1[4] = { w.band[1][0], w.band[1][1], w.band[1][2], w.band[1][3] };
-            crossover.processStereo (w.input[0], w.input[1], n, bands0, bands1);
+            crossover.processStereo (channels[0] + begin, channels[1] + begin, n, bands0, bands1);
         }
         else if constexpr (NumChannels == 1)
         {
@@ -135,29 +198,16 @@ __attribute__ ((always_inline)) inline void Veltrin::processSamples (double** ch
                     peak = _mm_max_sd (peak, _mm_and_pd (_mm_set_sd (w.band[c][k][i]), absMask));
                 w.level[k][i] = detectors[k].process (_mm_cvtsd_f64 (peak));
             }
-        if (n % 2 != 0) // the spare lane of the last pair reads as silence
-            for (auto& level : w.level)
-                level[n] = 0.0;
+        for (auto& level : w.level) // the spare lanes of the last step read as silence
+            std::fill (level + n, level + lanes, 0.0);
 
-        // 3. Gain computers, two samples per step: the change is 1 - exp(-d / (knee + 4)) of
-        //    the range, d the level's distance above the start. Pairs wholly below the start
-        //    need no logarithm.
+        // 3. The four gain computers, once per sample for all channels.
         for (size_t k = 0; k < 4; ++k)
-            for (int j = 0; j < pairs; ++j)
-            {
-                const __m128d level = _mm_load_pd (&w.level[k][2 * j]);
-                if (_mm_movemask_pd (_mm_cmpgt_pd (level, startLevel[k])) == 0)
-                {
-                    _mm_store_pd (&w.gain[k][2 * j], staticGain[k]);
-                    continue;
-                }
-                const __m128d levelDb = _mm_mul_pd (ln (_mm_max_pd (level, floor)), toDb);
-                const __m128d above = _mm_max_pd (_mm_sub_pd (levelDb, start[k]), zero);
-                const __m128d amount = _mm_sub_pd (one, exp (_mm_mul_pd (above, perScale)));
-                const __m128d change = _mm_mul_pd (amount, range[k]);
-                _mm_store_pd (&w.gain[k][2 * j], exp (_mm_mul_pd (_mm_add_pd (staticDb[k], change), toNepers)));
-                amountMax[k] = _mm_max_pd (amountMax[k], amount);
-            }
+        {
+            const double largest = Wide ? bandGainsWide (w.level[k], w.gain[k], lanes, laws[k])
+                                        : bandGainsPortable (w.level[k], w.gain[k], lanes, laws[k]);
+            largestAmount[k] = std::max (largestAmount[k], largest);
+        }
 
         // 4. The gained bands summed in order, times the output gain.
         for (int c = 0; c < NumChannels; ++c)
@@ -170,22 +220,19 @@ __attribute__ ((always_inline)) inline void Veltrin::processSamples (double** ch
                          * outGain;
         }
     }
-
-    for (size_t k = 0; k < 4; ++k)
-        largestAmount[k] = std::max (_mm_cvtsd_f64 (amountMax[k]), _mm_cvtsd_f64 (_mm_unpackhi_pd (amountMax[k], amountMax[k])));
 }
 
 template <int NumChannels>
 void Veltrin::processSamplesPortable (double** channels, int numSamples, std::array<double, 4>& largestAmount)
 {
-    processSamples<NumChannels> (channels, numSamples, largestAmount);
+    processSamples<NumChannels, false> (channels, numSamples, largestAmount);
 }
 
 template <int NumChannels>
 __attribute__ ((target ("avx2,fma"))) void Veltrin::processSamplesFused (double** channels, int numSamples,
                                                                          std::array<double, 4>& largestAmount)
 {
-    processSamples<NumChannels> (channels, numSamples, largestAmount);
+    processSamples<NumChannels, true> (channels, numSamples, largestAmount);
 }
 
 template <int NumChannels>

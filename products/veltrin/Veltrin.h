@@ -53,8 +53,9 @@ private:
     void clearStates() noexcept;
 
     // The signal path for 0, 1 or 2 channels, built for the x86-64 baseline and for
-    // processors with AVX2 and FMA (fused multiply-adds shorten every filter section).
-    template <int NumChannels>
+    // processors with AVX2 and FMA (fused multiply-adds shorten every filter section, and the
+    // gain computers run four samples at a time).
+    template <int NumChannels, bool Wide>
     void processSamples (double** channels, int numSamples, std::array<double, 4>& largestAmount);
     template <int NumChannels>
     void processSamplesPortable (double** channels, int numSamples, std::array<double, 4>& largestAmount);
@@ -84,10 +85,9 @@ private:
     static constexpr int workLength = 64;
     struct Work
     {
-        alignas (16) double input[2][workLength];
-        alignas (16) double band[2][4][workLength];
-        alignas (16) double level[4][workLength + 2]; // + 2: the spare lane of an odd run, rows kept aligned
-        alignas (16) double gain[4][workLength + 2];
+        alignas (32) double band[2][4][workLength];
+        alignas (32) double level[4][workLength]; // workLength is a multiple of the lane width
+        alignas (32) double gain[4][workLength];
     };
 };
 

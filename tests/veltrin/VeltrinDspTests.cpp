@@ -7,6 +7,7 @@
 #include "VeltrinRig.h"
 
 #include <cmath>
+#include <string>
 
 using mavelo::test::VeltrinRig;
 namespace measure = mavelo::measure;
@@ -61,7 +62,12 @@ INSTANTIATE_TEST_SUITE_P (
                        // x2 below x1: the middle split moves up to 1.26 x1
                        CrossoverCase { 48000.0, 1000, 500, 3000, 1000, 1260, 3000 },
                        // the top split is held at 0.45 fs
-                       CrossoverCase { 32000.0, 2000, 5000, 16000, 2000, 5000, 14400 }));
+                       CrossoverCase { 32000.0, 2000, 5000, 16000, 2000, 5000, 14400 }),
+    [] (const ::testing::TestParamInfo<CrossoverCase>& info) {
+        const auto& c = info.param;
+        return "At" + std::to_string ((int) c.sampleRate) + "_" + std::to_string ((int) c.x1) + "_"
+               + std::to_string ((int) c.x2) + "_" + std::to_string ((int) c.x3);
+    });
 
 //==============================================================================
 // DC passes band 1 alone, so its detector settles on the DC level and the output shows band
