@@ -62,29 +62,20 @@ juce::AudioProcessorValueTreeState::ParameterLayout MaveloProcessor::makeLayout 
                               .withStringFromValueFunction ([p] (float value, int length)
                                                             { return paramValueToText (p, value, length); });
 
-        // A ranged parameter keeps JUCE's reading of the leading number, but text that reads as
-        // no finite number ("nan", "inf") keeps the current value instead of poisoning it.
+        // Text that reads as no finite number ("nan", "inf") keeps the current value instead
+        // of poisoning it.
         auto self = std::make_shared<juce::AudioParameterFloat*> (nullptr);
-
-        if (p.isChoice())
-            attributes = attributes.withValueFromStringFunction ([p] (const juce::String& text)
-                                                                 { return paramTextToValue (p, text); });
-        else
-            attributes = attributes.withValueFromStringFunction (
-                [self, fallback = p.defaultValue] (const juce::String& text)
-                {
-                    const float v = text.getFloatValue();
-                    if (std::isfinite (v))
-                        return v;
-                    return *self != nullptr ? (*self)->get() : fallback;
-                });
+        attributes = attributes.withValueFromStringFunction (
+            [self, p] (const juce::String& text)
+            { return paramTextToValue (p, text, *self != nullptr ? (*self)->get() : p.defaultValue); });
 
         const juce::ParameterID paramId { p.id, 1 };
+        const auto name = hostParameterName (productSpec, p);
         std::unique_ptr<juce::AudioParameterFloat> param;
         if (p.isChoice())
-            param = std::make_unique<ChoiceParameter> (paramId, p.name, range, p.defaultValue, attributes);
+            param = std::make_unique<ChoiceParameter> (paramId, name, range, p.defaultValue, attributes);
         else
-            param = std::make_unique<juce::AudioParameterFloat> (paramId, p.name, range, p.defaultValue, attributes);
+            param = std::make_unique<juce::AudioParameterFloat> (paramId, name, range, p.defaultValue, attributes);
         *self = param.get();
         layout.add (std::move (param));
     }

@@ -97,6 +97,14 @@ juce::String writeNumber (double value, int decimals)
     return juce::String (out.str());
 }
 
+double roundToSignificantDigits (double value, int digits)
+{
+    if (value == 0.0 || ! std::isfinite (value))
+        return value;
+    const double scale = std::pow (10.0, digits - 1 - (int) std::floor (std::log10 (std::abs (value))));
+    return std::round (value * scale) / scale;
+}
+
 } // namespace
 
 int parseLeadingInteger (const juce::String& text) noexcept
@@ -133,10 +141,13 @@ juce::String paramValueToText (const ParamSpec& param, float value, int /*maximu
 
     if (param.unit == "Hz")
     {
-        if (v >= 1000.0)
-            return writeNumber (v / 1000.0, v >= 10000.0 ? 1 : 2) + " kHz";
+        // The unit and decimals follow the value at six significant digits, so a skewed value
+        // that is 1000 within float rounding (999.9999) reads "1.00 kHz", not "1000 Hz".
+        const double r = roundToSignificantDigits (v, 6);
+        if (r >= 1000.0)
+            return writeNumber (v / 1000.0, r >= 10000.0 ? 1 : 2) + " kHz";
 
-        return writeNumber (v, v < 100.0 ? 1 : 0) + " Hz";
+        return writeNumber (v, r < 100.0 ? 1 : 0) + " Hz";
     }
 
     if (param.unit == ":1")
@@ -146,13 +157,45 @@ juce::String paramValueToText (const ParamSpec& param, float value, int /*maximu
     return param.unit.isEmpty() ? text : text + " " + param.unit;
 }
 
-float paramTextToValue (const ParamSpec& param, const juce::String& text)
+float paramTextToValue (const ParamSpec& param, const juce::String& text, float currentValue)
 {
-    for (int i = 0; i < param.choices.size(); ++i)
-        if (param.choices[i].equalsIgnoreCase (text))
-            return (float) i;
+    if (param.isChoice())
+    {
+        for (int i = 0; i < param.choices.size(); ++i)
+            if (param.choices[i].equalsIgnoreCase (text))
+                return (float) i;
 
-    return (float) parseLeadingInteger (text);
+        return (float) parseLeadingInteger (text);
+    }
+
+    // The leading number, read with a point whatever the locale.
+    const std::string s = text.trim().toStdString();
+    std::istringstream in (s);
+    in.imbue (std::locale::classic());
+    double v = 0.0;
+    if (! (in >> v) || ! std::isfinite (v))
+        return currentValue;
+
+    // On a frequency, "k" and "kHz" multiply by 1000; every other unit reads as shown.
+    std::string rest;
+    std::getline (in, rest);
+    if (param.unit == "Hz" && juce::String (rest).trimStart().startsWithIgnoreCase ("k"))
+        v *= 1000.0;
+
+    return std::isfinite (v) ? (float) v : currentValue;
+}
+
+juce::String hostParameterName (const PluginSpec& spec, const ParamSpec& param)
+{
+    int sameName = 0;
+    for (const auto& other : spec.params)
+        if (other.name == param.name)
+            ++sameName;
+
+    if (sameName < 2 || param.group < 0 || param.group >= spec.groups.size())
+        return param.name;
+
+    return spec.groups[param.group] + " " + param.name;
 }
 
 } // namespace mavelo

@@ -91,8 +91,15 @@ inline constexpr const char* programNames[numFactoryPrograms] = {
 // Value text of a parameter (the host's and the board's text boxes); the length is ignored.
 juce::String paramValueToText (const ParamSpec& param, float value, int maximumStringLength = 0);
 
-// Text entry of a choice parameter: a choice name (any case) or a leading integer.
-float paramTextToValue (const ParamSpec& param, const juce::String& text);
+// Text entry (a host's value box). A choice parameter takes a choice name (any case) or a
+// leading integer. A ranged parameter reads back every text paramValueToText writes: the
+// leading number, times 1000 on a frequency when "k" or "kHz" follows; a text with no finite
+// number gives currentValue.
+float paramTextToValue (const ParamSpec& param, const juce::String& text, float currentValue = 0.0f);
+
+// The parameter's name as hosts list it: a name that repeats within the product is preceded
+// by its group's caption ("Bell 2 Freq"), a unique name stays as it is.
+juce::String hostParameterName (const PluginSpec& spec, const ParamSpec& param);
 
 // The C library's reading of a leading decimal integer (blanks, sign, digits; 0 without a
 // number), saturated to the int range instead of overflowing.

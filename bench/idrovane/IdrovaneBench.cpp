@@ -21,4 +21,4 @@ void IdrovaneProcessBlock (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (IdrovaneProcessBlock);
+BENCHMARK (IdrovaneProcessBlock)->Name ("Idrovane/processBlock/float/48k/stereo/512");

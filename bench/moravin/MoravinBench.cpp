@@ -18,4 +18,4 @@ void MoravinProcessBlock (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (MoravinProcessBlock);
+BENCHMARK (MoravinProcessBlock)->Name ("Moravin/processBlock/float/48k/stereo/512");

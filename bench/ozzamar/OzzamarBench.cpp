@@ -48,6 +48,6 @@ static void BM_OzzamarProgrammeBaseline (benchmark::State& state) { run (state, 
 // Quiet material: the gain computers stay below their knees.
 static void BM_OzzamarQuiet (benchmark::State& state) { run (state, 0.005f); }
 
-BENCHMARK (BM_OzzamarProgramme);
-BENCHMARK (BM_OzzamarProgrammeBaseline);
-BENCHMARK (BM_OzzamarQuiet);
+BENCHMARK (BM_OzzamarProgramme)->Name ("Ozzamar/processBlock/float/48k/stereo/512/programme");
+BENCHMARK (BM_OzzamarProgrammeBaseline)->Name ("Ozzamar/processBlock/float/48k/stereo/512/programme/baseline");
+BENCHMARK (BM_OzzamarQuiet)->Name ("Ozzamar/processBlock/float/48k/stereo/512/quiet");

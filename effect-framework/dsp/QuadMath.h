@@ -1,8 +1,12 @@
 // Natural logarithm and exponential of four doubles at once, for code built for AVX2 with FMA:
 // the same series and reductions as PairMath.h, on 256-bit lanes. Only call these from
-// functions that carry the same target and only on processors that have it.
+// functions that carry the same target and only on processors that have it. Builds without
+// run-time dispatch compile none of this; their callers take the pairs of PairMath.h.
 #pragma once
 
+#include "dsp/VectorPaths.h"
+
+#if MAVELO_X86_DISPATCH
 #include <immintrin.h>
 
 #define MAVELO_QUAD_TARGET __attribute__ ((target ("avx2,fma"), always_inline))
@@ -61,3 +65,4 @@ MAVELO_QUAD_TARGET inline __m256d exp (__m256d y) noexcept
     return _mm256_mul_pd (p, _mm256_castsi256_pd (_mm256_slli_epi64 (biased, 52)));
 }
 } // namespace mavelo::quadmath
+#endif

@@ -27,7 +27,12 @@ Veltrin::Veltrin() : MaveloProcessor (makeSpec())
 
 void Veltrin::allowFusedMultiplyAdd (bool allowed) noexcept
 {
+#if MAVELO_X86_DISPATCH
     fusedMultiplyAdd = allowed && __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+#else
+    fusedMultiplyAdd = false;
+    juce::ignoreUnused (allowed);
+#endif
 }
 
 double Veltrin::effectiveCrossover (int index) const noexcept
@@ -91,35 +96,37 @@ BandLaw bandLaw (double thresholdDb, double rangeDb, double gainDb, double kneeD
 }
 
 // Gains for levels[0 .. count) (count rounded up to the lane width, the spare lanes readable),
-// two at a time on the x86-64 baseline. Returns the largest amount.
+// two at a time (one SSE2 register on x86-64, its plain twin elsewhere). Returns the largest
+// amount.
 double bandGainsPortable (const double* levels, double* gains, int count, const BandLaw& law) noexcept
 {
     using namespace pairmath;
-    const __m128d toDb = _mm_set1_pd (dbPerNeper), toNepers = _mm_set1_pd (ln10 / 20.0);
-    const __m128d zero = _mm_setzero_pd(), floor = _mm_set1_pd (1.0e-12), one = _mm_set1_pd (1.0);
-    const __m128d start = _mm_set1_pd (law.startDb), perScale = _mm_set1_pd (law.perScale);
-    const __m128d range = _mm_set1_pd (law.rangeDb), staticDb = _mm_set1_pd (law.staticDb);
-    const __m128d startLevel = _mm_set1_pd (law.startLevel);
+    const Pair toDb = set1 (dbPerNeper), toNepers = set1 (ln10 / 20.0);
+    const Pair zero = set1 (0.0), floor = set1 (1.0e-12), one = set1 (1.0);
+    const Pair start = set1 (law.startDb), perScale = set1 (law.perScale);
+    const Pair range = set1 (law.rangeDb), staticDb = set1 (law.staticDb);
+    const Pair startLevel = set1 (law.startLevel);
     // The same power as the working path at no change, so that how a block falls into pairs
     // never changes a sample.
-    const __m128d staticGain = exp (_mm_mul_pd (staticDb, toNepers));
-    __m128d largest = zero;
+    const Pair staticGain = exp (mul (staticDb, toNepers));
+    Pair largest = zero;
     for (int i = 0; i < count; i += 2)
     {
-        const __m128d level = _mm_load_pd (levels + i);
-        if (_mm_movemask_pd (_mm_cmpgt_pd (level, startLevel)) == 0)
+        const Pair level = load (levels + i);
+        if (! anyGreater (level, startLevel))
         {
-            _mm_store_pd (gains + i, staticGain);
+            store (gains + i, staticGain);
             continue;
         }
-        const __m128d above = _mm_max_pd (_mm_sub_pd (_mm_mul_pd (ln (_mm_max_pd (level, floor)), toDb), start), zero);
-        const __m128d amount = _mm_sub_pd (one, exp (_mm_mul_pd (above, perScale)));
-        _mm_store_pd (gains + i, exp (_mm_mul_pd (_mm_add_pd (staticDb, _mm_mul_pd (amount, range)), toNepers)));
-        largest = _mm_max_pd (largest, amount);
+        const Pair above = max (sub (mul (ln (max (level, floor)), toDb), start), zero);
+        const Pair amount = sub (one, exp (mul (above, perScale)));
+        store (gains + i, exp (mul (add (staticDb, mul (amount, range)), toNepers)));
+        largest = max (largest, amount);
     }
-    return std::max (_mm_cvtsd_f64 (largest), _mm_cvtsd_f64 (_mm_unpackhi_pd (largest, largest)));
+    return larger (largest);
 }
 
+#if MAVELO_X86_DISPATCH
 // The same four at a time, for processors with AVX2 and FMA.
 __attribute__ ((target ("avx2,fma"))) double bandGainsWide (const double* levels, double* gains, int count,
                                                              const BandLaw& law) noexcept
@@ -149,6 +156,7 @@ __attribute__ ((target ("avx2,fma"))) double bandGainsWide (const double* levels
     _mm256_store_pd (lanes, largest);
     return std::max (std::max (lanes[0], lanes[1]), std::max (lanes[2], lanes[3]));
 }
+#endif
 } // namespace
 
 template <int NumChannels, bool Wide>
@@ -159,8 +167,6 @@ __attribute__ ((always_inline)) inline void Veltrin::processSamples (double** ch
     for (size_t k = 0; k < 4; ++k)
         laws[k] = bandLaw (thresholdDb[k], rangeDb[k], gainDb[k], kneeDb);
     const double outGain = std::pow (10.0, outputDb / 20.0);
-    const __m128d zero = _mm_setzero_pd();
-    const __m128d absMask = _mm_castsi128_pd (_mm_set1_epi64x (0x7FFFFFFFFFFFFFFFLL));
     Work w;
 
     // Stage by stage over short runs: the recursions (filters, detectors) stay sample by
@@ -189,14 +195,14 @@ __attribute__ ((always_inline)) inline void Veltrin::processSamples (double** ch
         }
 
         // 2. One detector per band on the band's peak over the channels: both channels of a
-        //    band get one gain. maxsd picks the louder channel without a branch.
+        //    band get one gain.
         for (int i = 0; i < n; ++i)
             for (size_t k = 0; k < 4; ++k)
             {
-                __m128d peak = zero;
+                double peak = 0.0;
                 for (int c = 0; c < NumChannels; ++c)
-                    peak = _mm_max_sd (peak, _mm_and_pd (_mm_set_sd (w.band[c][k][i]), absMask));
-                w.level[k][i] = detectors[k].process (_mm_cvtsd_f64 (peak));
+                    peak = pairmath::peakWith (peak, w.band[c][k][i]);
+                w.level[k][i] = detectors[k].process (peak);
             }
         for (auto& level : w.level) // the spare lanes of the last step read as silence
             std::fill (level + n, level + lanes, 0.0);
@@ -204,8 +210,12 @@ __attribute__ ((always_inline)) inline void Veltrin::processSamples (double** ch
         // 3. The four gain computers, once per sample for all channels.
         for (size_t k = 0; k < 4; ++k)
         {
+#if MAVELO_X86_DISPATCH
             const double largest = Wide ? bandGainsWide (w.level[k], w.gain[k], lanes, laws[k])
                                         : bandGainsPortable (w.level[k], w.gain[k], lanes, laws[k]);
+#else
+            const double largest = bandGainsPortable (w.level[k], w.gain[k], lanes, laws[k]);
+#endif
             largestAmount[k] = std::max (largestAmount[k], largest);
         }
 
@@ -228,20 +238,23 @@ void Veltrin::processSamplesPortable (double** channels, int numSamples, std::ar
     processSamples<NumChannels, false> (channels, numSamples, largestAmount);
 }
 
+#if MAVELO_X86_DISPATCH
 template <int NumChannels>
 __attribute__ ((target ("avx2,fma"))) void Veltrin::processSamplesFused (double** channels, int numSamples,
                                                                          std::array<double, 4>& largestAmount)
 {
     processSamples<NumChannels, true> (channels, numSamples, largestAmount);
 }
+#endif
 
 template <int NumChannels>
 void Veltrin::dispatchSamples (double** channels, int numSamples, std::array<double, 4>& largestAmount)
 {
+#if MAVELO_X86_DISPATCH
     if (fusedMultiplyAdd)
-        processSamplesFused<NumChannels> (channels, numSamples, largestAmount);
-    else
-        processSamplesPortable<NumChannels> (channels, numSamples, largestAmount);
+        return processSamplesFused<NumChannels> (channels, numSamples, largestAmount);
+#endif
+    processSamplesPortable<NumChannels> (channels, numSamples, largestAmount);
 }
 
 void Veltrin::process (double** channels, int numChannels, int numSamples)

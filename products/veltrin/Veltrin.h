@@ -4,6 +4,7 @@
 
 #include "MaveloProcessor.h"
 #include "dsp/DspBlocks.h"
+#include "dsp/VectorPaths.h"
 
 #include <array>
 
@@ -59,9 +60,11 @@ private:
     void processSamples (double** channels, int numSamples, std::array<double, 4>& largestAmount);
     template <int NumChannels>
     void processSamplesPortable (double** channels, int numSamples, std::array<double, 4>& largestAmount);
+#if MAVELO_X86_DISPATCH
     template <int NumChannels>
     __attribute__ ((target ("avx2,fma"))) void processSamplesFused (double** channels, int numSamples,
                                                                     std::array<double, 4>& largestAmount);
+#endif
     template <int NumChannels>
     void dispatchSamples (double** channels, int numSamples, std::array<double, 4>& largestAmount);
     bool fusedMultiplyAdd = false;

@@ -30,6 +30,7 @@ std::vector<double> exponents()
     return v;
 }
 
+#if MAVELO_X86_DISPATCH
 __attribute__ ((target ("avx2,fma"))) void quad (const std::vector<double>& in, std::vector<double>& lnOut, std::vector<double>& expOut)
 {
     for (size_t i = 0; i + 4 <= in.size(); i += 4)
@@ -39,28 +40,29 @@ __attribute__ ((target ("avx2,fma"))) void quad (const std::vector<double>& in, 
         _mm256_storeu_pd (expOut.data() + i, mavelo::quadmath::exp (x));
     }
 }
+#endif
 } // namespace
 
 TEST (LaneMath, PairsAgreeWithTheLibrary)
 {
+    using namespace mavelo::pairmath;
+    alignas (16) double out[2];
     for (double x : levels())
     {
-        alignas (16) double out[2];
-        _mm_store_pd (out, mavelo::pairmath::ln (_mm_set_pd (x, x)));
+        store (out, ln (set1 (x)));
         EXPECT_NEAR (out[0], std::log (x), 3.0e-11 * std::max (1.0, std::abs (std::log (x)))) << x;
         EXPECT_EQ (out[0], out[1]);
     }
     for (double y : exponents())
     {
-        alignas (16) double out[2];
-        _mm_store_pd (out, mavelo::pairmath::exp (_mm_set1_pd (y)));
+        store (out, exp (set1 (y)));
         EXPECT_NEAR (out[0] / std::exp (y), 1.0, 3.0e-11) << y;
     }
-    alignas (16) double one[2];
-    _mm_store_pd (one, mavelo::pairmath::exp (_mm_setzero_pd()));
-    EXPECT_EQ (one[0], 1.0) << "no change gives a gain of exactly 1";
+    store (out, exp (set1 (0.0)));
+    EXPECT_EQ (out[0], 1.0) << "no change gives a gain of exactly 1";
 }
 
+#if MAVELO_X86_DISPATCH
 TEST (LaneMath, QuadsAgreeWithTheLibrary)
 {
     if (! __builtin_cpu_supports ("avx2") || ! __builtin_cpu_supports ("fma"))
@@ -89,3 +91,4 @@ TEST (LaneMath, QuadsAgreeWithTheLibrary)
     quad (zero, lnOut, expOut);
     EXPECT_EQ (expOut[0], 1.0) << "no change gives a gain of exactly 1";
 }
+#endif

@@ -163,6 +163,9 @@ TEST (ValueText, TextsAtTheSeams)
         { "ms", 0, 120.0f, "120 ms" },      { "%", 0, 30.0f, "30 %" },
         { "", 2, 0.25f, "0.25" },           { "", 0, 396.5f, "396.5" },
         { "", 0, 1234567.0f, "1.23457e+06" }, { "dB", 3, 0.0f, "0.000 dB" },
+        // A value at a seam within float rounding takes the unit of the value it stands for.
+        { "Hz", 1, 999.9999f, "1.00 kHz" },   { "Hz", 1, 99.99999f, "100 Hz" },
+        { "Hz", 1, 9999.999f, "10.0 kHz" },
     };
 
     for (const auto& c : cases)
@@ -253,12 +256,23 @@ TEST (TextEntry, ChoiceNamesAndIntegers)
     EXPECT_EQ (parseLeadingInteger ("\t-42 dB"), -42);
 }
 
-TEST (TextEntry, RangedParametersReadTheLeadingNumberAndRefuseNonFiniteText)
+TEST (TextEntry, RangedParametersReadTheirOwnTextsAndRefuseNonFiniteText)
 {
     TestProduct p;
-    EXPECT_FLOAT_EQ (valueForText (p, "gain", "1.5 kHz"), 1.5f);
-    EXPECT_FLOAT_EQ (valueForText (p, "gain", "-30"), -24.0f) << "clamped to the range";
-    EXPECT_NEAR (valueForText (p, "freq", "1.5 kHz"), 20.0f, 1e-3f);
+    struct Case { const char* id; const char* text; float value; };
+    const Case cases[] = {
+        { "gain", "1.5 kHz", 1.5f },   // the kilo prefix belongs to frequencies
+        { "gain", "-30", -24.0f },     // clamped to the range
+        { "gain", "-3.25 dB", -3.25f },
+        { "gain", " +4", 4.0f },
+        { "freq", "1.50 kHz", 1500.0f },
+        { "freq", "1.5k", 1500.0f },
+        { "freq", "2 KHZ", 2000.0f },
+        { "freq", "440 Hz", 440.0f },
+        { "freq", "440", 440.0f },
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR (valueForText (p, c.id, c.text), c.value, 1e-3f) << c.id << " '" << c.text << "'";
 
     auto& gain = hostParam (p, "gain");
     gain.setValueNotifyingHost (gain.convertTo0to1 (5.0f));

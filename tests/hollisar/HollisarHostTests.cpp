@@ -9,21 +9,28 @@ using namespace mavelo::host;
 
 namespace
 {
+// Hosts list the six bands' parameters under their group captions.
+juce::String caption (int band)
+{
+    static const char* captions[] = { "Low Shelf", "Bell 2", "Bell 3", "Bell 4", "Bell 5", "High Shelf" };
+    return captions[band - 1];
+}
+
 HostParam freq (int band, float min, float max, float def, const char* defText)
 {
     const juce::String n (band);
-    return { "f" + n, "Freq", "Hz", min, max, def, std::sqrt (min * max), {}, defText, {} };
+    return { "f" + n, caption (band) + " Freq", "Hz", min, max, def, std::sqrt (min * max), {}, defText, {} };
 }
 
 HostParam gain (int band)
 {
-    return { "g" + juce::String (band), "Gain", "dB", -18.0f, 18.0f, 0.0f, 0.0f, {}, "0.0 dB",
+    return { "g" + juce::String (band), caption (band) + " Gain", "dB", -18.0f, 18.0f, 0.0f, 0.0f, {}, "0.0 dB",
              { { -18.0f, "-18.0 dB" }, { 4.26f, "4.3 dB" } } };
 }
 
 HostParam q (int band, float def, const char* defText)
 {
-    return { "q" + juce::String (band), "Q", "", 0.2f, 8.0f, def, 1.2f, {}, defText, { { 8.0f, "8.00" } } };
+    return { "q" + juce::String (band), caption (band) + " Q", "", 0.2f, 8.0f, def, 1.2f, {}, defText, { { 8.0f, "8.00" } } };
 }
 
 const HostExpectation& hollisar()

@@ -14,7 +14,7 @@ HostParam crossover (const char* id, const char* name, float min, float max, flo
     return { id, name, "Hz", min, max, def, centre, {}, text, {} };
 }
 
-HostParam db (const juce::String& id, const char* name, float min, float max, float def, const char* text)
+HostParam db (const juce::String& id, const juce::String& name, float min, float max, float def, const char* text)
 {
     return { id, name, "dB", min, max, def, 0.0f, {}, text, {} };
 }
@@ -34,19 +34,21 @@ const HostExpectation& ozzamar()
         for (int band = 1; band <= 4; ++band)
         {
             const juce::String n (band);
-            x.params.push_back (db ("t" + n, "Thresh", -60, 0, -18, "-18.0 dB"));
-            x.params.push_back ({ "r" + n, "Ratio", ":1", 1, 20, 3, 4, {}, "3.0:1", { { 20, "20.0:1" } } });
-            x.params.push_back (db ("g" + n, "Gain", -12, 12, 0, "0.0 dB"));
+            // Hosts list the bands' parameters under their group captions.
+            const juce::String caption = juce::StringArray { "Low", "Lo-Mid", "Hi-Mid", "High" }[band - 1] + " ";
+            x.params.push_back (db ("t" + n, caption + "Thresh", -60, 0, -18, "-18.0 dB"));
+            x.params.push_back ({ "r" + n, caption + "Ratio", ":1", 1, 20, 3, 4, {}, "3.0:1", { { 20, "20.0:1" } } });
+            x.params.push_back (db ("g" + n, caption + "Gain", -12, 12, 0, "0.0 dB"));
         }
         x.params.insert (x.params.end(), {
-            { "fa_f", "Freq", "Hz", 1000, 16000, 3960, 4000, {}, "3.96 kHz", { { 12500, "12.5 kHz" } } },
-            { "fa_q", "Q", "", 0.3f, 8, 2, 2, {}, "2.00", { { 0.3f, "0.30" } } },
-            db ("fa_t", "Thresh", -60, 0, -30, "-30.0 dB"),
-            db ("fa_r", "Range", -18, 18, -4, "-4.0 dB"),
-            { "fb_f", "Freq", "Hz", 1000, 20000, 9630, 6000, {}, "9.63 kHz", { { 20000, "20.0 kHz" } } },
-            { "fb_q", "Q", "", 0.3f, 8, 2, 2, {}, "2.00", {} },
-            db ("fb_t", "Thresh", -60, 0, -30, "-30.0 dB"),
-            db ("fb_r", "Range", -18, 18, -3, "-3.0 dB"),
+            { "fa_f", "Float A Freq", "Hz", 1000, 16000, 3960, 4000, {}, "3.96 kHz", { { 12500, "12.5 kHz" } } },
+            { "fa_q", "Float A Q", "", 0.3f, 8, 2, 2, {}, "2.00", { { 0.3f, "0.30" } } },
+            db ("fa_t", "Float A Thresh", -60, 0, -30, "-30.0 dB"),
+            db ("fa_r", "Float A Range", -18, 18, -4, "-4.0 dB"),
+            { "fb_f", "Float B Freq", "Hz", 1000, 20000, 9630, 6000, {}, "9.63 kHz", { { 20000, "20.0 kHz" } } },
+            { "fb_q", "Float B Q", "", 0.3f, 8, 2, 2, {}, "2.00", {} },
+            db ("fb_t", "Float B Thresh", -60, 0, -30, "-30.0 dB"),
+            db ("fb_r", "Float B Range", -18, 18, -3, "-3.0 dB"),
             { "att", "Attack", "ms", 0.1f, 200, 10, 15, {}, "10.0 ms", { { 0.1f, "0.1 ms" } } },
             { "rel", "Release", "ms", 10, 2000, 120, 200, {}, "120 ms", { { 2000, "2000 ms" } } },
             db ("knee", "Knee", 0, 24, 6, "6.0 dB"),

@@ -7,6 +7,7 @@
 #include "VeltrinRig.h"
 
 #include <cmath>
+#include <ostream>
 #include <string>
 
 using mavelo::test::VeltrinRig;
@@ -20,6 +21,11 @@ struct CrossoverCase
     float x1, x2, x3;
     double f1, f2, f3; // what the audio path must use
 };
+
+void PrintTo (const CrossoverCase& c, std::ostream* os)
+{
+    *os << c.x1 << ", " << c.x2 << ", " << c.x3 << " Hz at " << c.sampleRate << " Hz";
+}
 
 class VeltrinFlatSum : public ::testing::TestWithParam<CrossoverCase>
 {

@@ -34,11 +34,13 @@ const HostExpectation& veltrin()
         for (int b = 0; b < 4; ++b)
         {
             const juce::String n (b + 1);
-            x.params.push_back ({ "t" + n, "Thresh", "dB", -60, 0, -24, 0, {}, "-24.0 dB", { { -60, "-60.0 dB" } } });
-            x.params.push_back ({ "rg" + n, "Range", "dB", -24, 24, -6, 0, {}, "-6.0 dB", { { 24, "24.0 dB" }, { 2.5f, "2.5 dB" } } });
-            x.params.push_back ({ "a" + n, "Attack", "ms", 0.1f, 200, attack[b], 15, {}, attackText[b], { { 0.1f, "0.1 ms" } } });
-            x.params.push_back ({ "r" + n, "Release", "ms", 10, 2000, release[b], 200, {}, releaseText[b], { { 2000, "2000 ms" } } });
-            x.params.push_back ({ "g" + n, "Gain", "dB", -12, 12, 0, 0, {}, "0.0 dB", { { -12, "-12.0 dB" } } });
+            // Hosts list the bands' parameters under their group captions.
+            const juce::String caption = juce::StringArray { "Low", "Lo-Mid", "Hi-Mid", "High" }[b] + " ";
+            x.params.push_back ({ "t" + n, caption + "Thresh", "dB", -60, 0, -24, 0, {}, "-24.0 dB", { { -60, "-60.0 dB" } } });
+            x.params.push_back ({ "rg" + n, caption + "Range", "dB", -24, 24, -6, 0, {}, "-6.0 dB", { { 24, "24.0 dB" }, { 2.5f, "2.5 dB" } } });
+            x.params.push_back ({ "a" + n, caption + "Attack", "ms", 0.1f, 200, attack[b], 15, {}, attackText[b], { { 0.1f, "0.1 ms" } } });
+            x.params.push_back ({ "r" + n, caption + "Release", "ms", 10, 2000, release[b], 200, {}, releaseText[b], { { 2000, "2000 ms" } } });
+            x.params.push_back ({ "g" + n, caption + "Gain", "dB", -12, 12, 0, 0, {}, "0.0 dB", { { -12, "-12.0 dB" } } });
         }
         x.params.push_back ({ "knee", "Knee", "dB", 0, 24, 8, 0, {}, "8.0 dB", { { 0, "0.0 dB" } } });
         x.params.push_back ({ "out", "Output", "dB", -18, 18, 0, 0, {}, "0.0 dB", { { 18, "18.0 dB" } } });
