@@ -56,6 +56,6 @@ static void BM_VeltrinProgrammeBaseline (benchmark::State& state) { run (state, 
 // Quiet material: every band below its start, at its static gain.
 static void BM_VeltrinQuiet (benchmark::State& state) { run (state, 0.005f); }
 
-BENCHMARK (BM_VeltrinProgramme)->Name ("Veltrin/processBlock/48k/stereo/512/programme");
-BENCHMARK (BM_VeltrinProgrammeBaseline)->Name ("Veltrin/processBlock/48k/stereo/512/programme_baseline");
-BENCHMARK (BM_VeltrinQuiet)->Name ("Veltrin/processBlock/48k/stereo/512/quiet");
+BENCHMARK (BM_VeltrinProgramme)->Name ("Veltrin/processBlock/float/48k/stereo/512/programme");
+BENCHMARK (BM_VeltrinProgrammeBaseline)->Name ("Veltrin/processBlock/float/48k/stereo/512/programme/baseline");
+BENCHMARK (BM_VeltrinQuiet)->Name ("Veltrin/processBlock/float/48k/stereo/512/quiet");
