@@ -1,6 +1,6 @@
 // Signal path, response curve and markers of the multiband compressor.
 #include "Ozzamar.h"
-#include "PairMath.h"
+#include "dsp/PairMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -389,7 +389,7 @@ double Ozzamar::responseDb (double freqHz) const
 
 std::vector<double> Ozzamar::curveMarkers() const
 {
-    return leadingParameterValues (3); // x1, x2, x3
+    return crossoverMarkers();
 }
 
 } // namespace mavelo
