@@ -1,10 +1,11 @@
+#include "look/FramedEditor.h"
 #include "Zoravel.h"
+#include "ZoravelBoard.h"
 
 namespace mavelo
 {
-// Until the board lands, JUCE's generic editor shows the four parameters.
 juce::AudioProcessorEditor* createZoravelEditor (Zoravel& processor)
 {
-    return new juce::GenericAudioProcessorEditor (processor);
+    return new FramedEditor (processor, std::make_unique<ZoravelBoard> (processor), zoravelPalette);
 }
 } // namespace mavelo
