@@ -154,3 +154,16 @@ TEST (ZoravelHost, StateRoundTripInAFreshInstance)
     EXPECT_NEAR (fresh.value ("bass"), 12.5f, 0.01f);
     EXPECT_EQ (fresh.instance().getCurrentProgram(), 5);
 }
+
+TEST (ZoravelHost, OpensItsFramedBoard)
+{
+    HostedPlugin h (zoravel());
+    ASSERT_TRUE (h.loaded()) << h.error();
+    EXPECT_TRUE (h.instance().hasEditor());
+    std::unique_ptr<juce::AudioProcessorEditor> editor (h.instance().createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    // The board of 920 by 620 in its frame (natural 972 by 710) at the initial scale 0.84.
+    EXPECT_EQ (editor->getWidth(), 816);
+    EXPECT_EQ (editor->getHeight(), 596);
+    editor.reset();
+}
