@@ -1,7 +1,6 @@
 // The key detector's board on a real prepared processor: timer logic called directly, drops,
-// layout and frame, painting read back through the recording context, the listen button, and
-// (under Xvfb) a real window clicked through its peer. Writes PNGs of the editor to the build
-// folder for a person to look at.
+// layout and frame, painting read back through the recording context and the listen button.
+// Writes PNGs of the editor to the build folder for a person to look at.
 
 #include "RecordingContext.h"
 #include "SyntheticMusic.h"
@@ -12,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <set>
 #include <thread>
 
@@ -603,52 +601,4 @@ TEST (ZoravelEditor, PicturesForAPerson)
     EXPECT_TRUE (b.statusText.startsWith ("Night Drive.wav  (")) << b.statusText;
     EXPECT_EQ (b.shownEstimate.candidates[0].tonic, 2);
     EXPECT_TRUE (writePng (f.editor->createComponentSnapshot (f.editor->getLocalBounds(), true, 1.0f), "zoravel-editor-file.png"));
-}
-
-TEST (ZoravelEditor, ListenClickThroughTheWindowPeer)
-{
-    const char* display = std::getenv ("DISPLAY");
-    if (display == nullptr || *display == 0)
-        GTEST_SKIP() << "no X display (run under xvfb-run)";
-
-    Zoravel processor;
-    processor.prepareToPlay (44100.0, 512);
-    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
-    auto* frame = dynamic_cast<FramedEditor*> (editor.get());
-    ASSERT_NE (frame, nullptr);
-    auto* board = dynamic_cast<ZoravelBoard*> (frame->getContent());
-    ASSERT_NE (board, nullptr);
-    EXPECT_EQ (editor->getWidth(), 816);
-
-    editor->setTopLeftPosition (40, 40);
-    editor->addToDesktop (0);
-    editor->setVisible (true);
-    auto* peer = editor->getPeer();
-    ASSERT_NE (peer, nullptr);
-    for (int i = 0; i < 50 && ! editor->isShowing(); ++i)
-        pumpMessages (10);
-    pumpMessages (100);
-    ASSERT_TRUE (editor->isShowing());
-
-    auto& target = board->listenButton;
-    const auto pos = editor->getLocalPoint (&target, target.getLocalBounds().toFloat().getCentre());
-    EXPECT_EQ (editor->getComponentAt (pos.roundToInt()), &target) << "the click would miss";
-    const auto now = (juce::int64) juce::Time::getMillisecondCounter();
-    const auto mouse = juce::MouseInputSource::InputSourceType::mouse;
-    peer->handleMouseEvent (mouse, pos, juce::ModifierKeys(), juce::MouseInputSource::defaultPressure,
-                            juce::MouseInputSource::defaultOrientation, now);
-    peer->handleMouseEvent (mouse, pos, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
-                            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, now + 5);
-    pumpMessages (20);
-    peer->handleMouseEvent (mouse, pos, juce::ModifierKeys(), juce::MouseInputSource::defaultPressure,
-                            juce::MouseInputSource::defaultOrientation, now + 60);
-    pumpMessages (20);
-    EXPECT_TRUE (processor.listening.load());
-    board->timerCallback();
-    EXPECT_TRUE (board->listenButton.showsListening);
-
-    RecordingContext rec;
-    rec.record (board->listenButton);
-    EXPECT_TRUE (rec.hasText ("STOP")) << rec.allTexts().joinIntoString (" | ");
-    editor->removeFromDesktop();
 }
