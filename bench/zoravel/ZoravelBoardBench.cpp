@@ -9,7 +9,7 @@ namespace
 {
 void boardPaint (benchmark::State& state)
 {
-    static juce::ScopedJuceInitialiser_GUI gui;
+    const juce::ScopedJuceInitialiser_GUI gui;   // not static: JUCE must shut down before exit
     mavelo::Zoravel processor;
     processor.prepareToPlay (48000.0, 512);
     mavelo::ZoravelBoard board (processor);

@@ -68,14 +68,17 @@ void ZoravelBoard::paint (juce::Graphics& g)
     g.setColour (palette (1).interpolatedWith (wash, 0.3f));
     g.fillRect (W / 2.0f, 0.0f, W / 2.0f, H);
 
-    // Dot screen in the right 220 pixels.
-    g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x1a));
+    // Dot screen in the right 220 pixels. The dots never overlap, so one path of all of them
+    // paints the same pixels as one fill each, at a fraction of the cost under the rounded clip.
+    juce::Path dots;
     for (float y = 0.0f; y < H; y += 14.0f)
         for (float x = W - 220.0f; x < W; x += 14.0f)
         {
             const float d = 1.0f + 5.0f * (x - (W - 220.0f)) / 220.0f;
-            g.fillEllipse (x - d / 2.0f, y - d / 2.0f, d, d);
+            dots.addEllipse (x - d / 2.0f, y - d / 2.0f, d, d);
         }
+    g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x1a));
+    g.fillPath (dots);
 
     // Ribbon.
     juce::Path ribbon;
