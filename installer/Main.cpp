@@ -1,0 +1,68 @@
+// MaveloInstaller: the window, the headless install and the snapshot, chosen from the command
+// line when the application starts.
+#include "Catalogue.h"
+#include "CommandLine.h"
+#include "HeadlessInstall.h"
+#include "InstallerSystem.h"
+
+#include <cstdio>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace
+{
+using namespace mavelo::installer;
+
+class App : public juce::JUCEApplication
+{
+public:
+    const juce::String getApplicationName() override { return "MAVELO Installer"; }
+    const juce::String getApplicationVersion() override { return "0.2.0"; }
+
+    // JUCE's own single-instance lock is one file for the whole machine, so other users and
+    // parallel runs would collide; initialise takes a per-user lock instead.
+    bool moreThanOneInstanceAllowed() override { return true; }
+
+    void initialise (const juce::String& commandLine) override
+    {
+        const auto mode = chooseMode (tokenise (commandLine));
+        if (mode.payloadFolder.isNotEmpty())
+            setPayloadOption (fileFromToken (mode.payloadFolder));
+
+        instanceLock = std::make_unique<mavelo::InstanceLock> (getApplicationName(), mavelo::installerSystem().homeFolder());
+        if (! instanceLock->isHeld())
+        {
+            // A second window start is simply dropped; a second command-line run must not
+            // report work it never did.
+            if (mode.kind != Mode::Kind::window)
+            {
+                std::fprintf (stderr, "MAVELO Installer is already running for this user; nothing was done.\n");
+                setApplicationReturnValue (1);
+            }
+            quit();
+            return;
+        }
+
+        switch (mode.kind)
+        {
+            case Mode::Kind::install:
+                setApplicationReturnValue (runHeadlessInstall());
+                quit();
+                return;
+
+            case Mode::Kind::snapshot:
+            case Mode::Kind::window:
+                std::fprintf (stderr, "MAVELO Installer: this build has no window or snapshot yet.\n");
+                setApplicationReturnValue (1);
+                quit();
+                return;
+        }
+    }
+
+    void shutdown() override { instanceLock = nullptr; }
+
+private:
+    std::unique_ptr<mavelo::InstanceLock> instanceLock;
+};
+} // namespace
+
+START_JUCE_APPLICATION (App)
