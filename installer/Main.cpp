@@ -4,6 +4,7 @@
 #include "CommandLine.h"
 #include "HeadlessInstall.h"
 #include "InstallerSystem.h"
+#include "Snapshot.h"
 
 #include <cstdio>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -50,18 +51,25 @@ public:
                 return;
 
             case Mode::Kind::snapshot:
-            case Mode::Kind::window:
-                std::fprintf (stderr, "MAVELO Installer: this build has no window or snapshot yet.\n");
-                setApplicationReturnValue (1);
+                setApplicationReturnValue (runSnapshot (mode.snapshotPath, mode.snapshotCount));
                 quit();
+                return;
+
+            case Mode::Kind::window:
+                window = std::make_unique<Window>();
                 return;
         }
     }
 
-    void shutdown() override { instanceLock = nullptr; }
+    void shutdown() override
+    {
+        window = nullptr; // and with it the view and any running worker
+        instanceLock = nullptr;
+    }
 
 private:
     std::unique_ptr<mavelo::InstanceLock> instanceLock;
+    std::unique_ptr<Window> window;
 };
 } // namespace
 
