@@ -100,11 +100,15 @@ struct RunResult
     juce::String output; // standard output, or standard error when asked for that instead
 };
 
-// Runs the installer binary with HOME set to home and the current directory unchanged.
+// Runs the installer binary with HOME set to home and without a display (headless), in the
+// given working directory (the test's own when none).
 inline RunResult runInstaller (const juce::File& executable, const juce::File& home, const juce::StringArray& arguments,
-                               bool readStandardError = false, int timeoutMs = 60000)
+                               bool readStandardError = false, int timeoutMs = 60000, const juce::File& workingDirectory = {})
 {
-    juce::StringArray command { "/usr/bin/env", "HOME=" + home.getFullPathName(), executable.getFullPathName() };
+    juce::StringArray command;
+    if (workingDirectory != juce::File())
+        command.addArray ({ "/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", workingDirectory.getFullPathName() });
+    command.addArray ({ "/usr/bin/env", "-u", "DISPLAY", "HOME=" + home.getFullPathName(), executable.getFullPathName() });
     command.addArray (arguments);
 
     RunResult result;
