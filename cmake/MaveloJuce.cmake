@@ -13,6 +13,10 @@ target_link_libraries(mavelo_juce_options INTERFACE juce::juce_recommended_confi
 # Warnings for the family's own code only (JUCE's sources are not ours to clean).
 add_library(mavelo_warnings INTERFACE)
 target_compile_options(mavelo_warnings INTERFACE -Wall -Wextra -Wno-unused-parameter)
+if(MAVELO_PORTABLE_DSP)
+    # Only the family's code: JUCE's compiled modules stay as they are.
+    target_compile_definitions(mavelo_warnings INTERFACE MAVELO_PORTABLE_DSP=1)
+endif()
 
 set(MAVELO_JUCE_MODULES
     juce::juce_core juce::juce_events juce::juce_data_structures
@@ -35,6 +39,28 @@ function(mavelo_add_juce_lib name)
     set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON
         VISIBILITY_INLINES_HIDDEN ON C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden)
 endfunction()
+
+# JUCE 7.0.5's VST3 wrapper trusts the private-data length at the end of a restored state, so a
+# damaged project can point its reader outside the blob. Every bundle compiles a copy of the
+# system's wrapper with our bounds check applied (one patch file), in place of the original.
+function(mavelo_patch_vst3_wrapper)
+    set(module ${JUCE_MODULES_DIR}/juce_audio_plugin_client)
+    set(patch_file ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/vst3-wrapper-state-bounds.patch)
+    set(copy ${CMAKE_BINARY_DIR}/juce-vst3-wrapper/juce_audio_plugin_client)
+    find_program(MAVELO_PATCH patch REQUIRED)
+    file(REMOVE_RECURSE ${copy})
+    file(COPY ${module}/juce_audio_plugin_client_VST3.cpp ${module}/VST3 ${module}/utility DESTINATION ${copy})
+    execute_process(COMMAND ${MAVELO_PATCH} -p1 --forward --batch --silent -d ${copy} -i ${patch_file}
+        RESULT_VARIABLE patched OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT patched EQUAL 0)
+        message(FATAL_ERROR "cmake/vst3-wrapper-state-bounds.patch no longer applies to "
+            "${module}/VST3/juce_VST3_Wrapper.cpp (JUCE changed?): ${out}${err}")
+    endif()
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${patch_file} ${module}/VST3/juce_VST3_Wrapper.cpp)
+    set_property(TARGET juce_audio_plugin_client_VST3 PROPERTY INTERFACE_SOURCES
+        ${copy}/juce_audio_plugin_client_VST3.cpp)
+endfunction()
+mavelo_patch_vst3_wrapper()
 
 # The copy every deliverable links, and the test host's copy with VST3 hosting.
 mavelo_add_juce_lib(mavelo_juce)
@@ -97,13 +123,24 @@ function(mavelo_bundle_path out target)
     set(${out} "$<TARGET_GENEX_EVAL:${target}_VST3,$<TARGET_PROPERTY:${target}_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>" PARENT_SCOPE)
 endfunction()
 
-# mavelo_add_test(name SOURCES ... LINKS ... [HOST] [BUNDLES Target...])
+# mavelo_add_test(name SOURCES ... LINKS ... [HOST] [WINDOWS] [BUNDLES Target...])
 #   in-process suites link mavelo_test_support (the plug-in JUCE copy);
 #   HOST suites link mavelo_host_support (the hosting JUCE copy) and must not link plug-in code.
+#   WINDOWS suites open real windows: they take turns on the one X display, since a window of
+#   another test would take the focus (and with it hover and keyboard events) away.
 #   Each BUNDLES target is built first and its bundle path is passed as <TARGET>_BUNDLE.
+#   With MAVELO_PORTABLE_DSP only in-process suites without windows are made; every suite made
+#   is a dependency of the target mavelo_tests.
 function(mavelo_add_test name)
-    cmake_parse_arguments(ARG "HOST" "" "SOURCES;LINKS;BUNDLES" ${ARGN})
+    cmake_parse_arguments(ARG "HOST;WINDOWS" "" "SOURCES;LINKS;BUNDLES" ${ARGN})
+    if(MAVELO_PORTABLE_DSP AND (ARG_HOST OR ARG_WINDOWS))
+        return()
+    endif()
     add_executable(${name} ${ARG_SOURCES})
+    if(NOT TARGET mavelo_tests)
+        add_custom_target(mavelo_tests)
+    endif()
+    add_dependencies(mavelo_tests ${name})
     if(ARG_HOST)
         target_link_libraries(${name} PRIVATE mavelo_host_support)
     else()
@@ -118,8 +155,12 @@ function(mavelo_add_test name)
     endforeach()
     target_compile_definitions(${name} PRIVATE
         MAVELO_SOURCE_DIR="${CMAKE_SOURCE_DIR}" MAVELO_BUILD_DIR="${CMAKE_BINARY_DIR}")
+    set(properties TIMEOUT 300)
+    if(ARG_WINDOWS)
+        list(APPEND properties RESOURCE_LOCK mavelo_display)
+    endif()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-        PROPERTIES TIMEOUT 300)
+        PROPERTIES ${properties})
 endfunction()
 
 # mavelo_add_bench(name SOURCES ... LINKS ...): a Google Benchmark program (not run by the tests).

@@ -5,7 +5,12 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+
+#include "dsp/VectorPaths.h"
+
+#if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
 
 namespace mavelo
 {
@@ -13,6 +18,7 @@ namespace mavelo
 namespace
 {
 // Flush-to-zero and denormals-are-zero for the call, restored on every way out.
+#if defined(__SSE2__)
 class DenormalGuard
 {
 public:
@@ -22,6 +28,9 @@ public:
 private:
     const unsigned int saved;
 };
+#else
+using DenormalGuard = juce::ScopedNoDenormals;
+#endif
 
 // |x| <= largest finite value is false for NaN and both infinities, and vectorises. (The
 // family builds without fast-math, which would fold such tests away.)
@@ -34,6 +43,7 @@ inline Sample finiteOrZero (Sample x) noexcept
 // Largest finite magnitude, four (float) or two (double) lanes at a time: a scalar running
 // maximum is one long dependency chain, which the compiler may not reorder for floating point.
 // NaN and infinite samples count as 0, as they do once scrubbed, so the meters stay finite.
+#if MAVELO_X86_VECTORS
 inline __m128 finiteMagnitude (__m128 v, __m128 absMask, __m128 largest) noexcept
 {
     const __m128 a = _mm_and_ps (v, absMask);
@@ -89,6 +99,28 @@ double peakOf (const double* x, int n) noexcept
     }
     return m;
 }
+#else
+// The plain C++ twin: two running maxima, so that the chain is half as long.
+template <typename Sample>
+Sample peakOf (const Sample* x, int n) noexcept
+{
+    Sample m0 = 0, m1 = 0;
+    int i = 0;
+    for (; i + 2 <= n; i += 2)
+    {
+        const Sample a = finiteOrZero (std::abs (x[i])), b = finiteOrZero (std::abs (x[i + 1]));
+        m0 = a > m0 ? a : m0;
+        m1 = b > m1 ? b : m1;
+    }
+    Sample m = m0 > m1 ? m0 : m1;
+    for (; i < n; ++i)
+    {
+        const Sample a = finiteOrZero (std::abs (x[i]));
+        m = a > m ? a : m;
+    }
+    return m;
+}
+#endif
 
 // Host samples into the work buffer; non-finite input would leave the product's filters
 // non-finite until the next prepare, so it arrives as 0. Finite samples arrive unchanged.

@@ -1,5 +1,7 @@
 #include "FramedEditor.h"
 
+#include "MaveloLookAndFeel.h"
+
 namespace mavelo
 {
 namespace
@@ -18,6 +20,9 @@ FramedEditor::FramedEditor (juce::AudioProcessor& processor, std::unique_ptr<juc
     naturalHeight = contentHeight + extraHeight;
 
     addAndMakeVisible (*content);
+    // Without a tooltip window the tips the board sets would never show in a host.
+    tooltipWindow.setLookAndFeel (&MaveloLookAndFeel::getShared());
+    addChildComponent (tooltipWindow);
     setResizable (true, true);
 
     const auto initialScale = juce::jmin (1040.0 / naturalWidth, 0.84);
@@ -36,6 +41,8 @@ FramedEditor::FramedEditor (juce::AudioProcessor& processor, std::unique_ptr<juc
 
 FramedEditor::~FramedEditor()
 {
+    removeChildComponent (&tooltipWindow);
+    tooltipWindow.setLookAndFeel (nullptr);
     content.reset();
 }
 

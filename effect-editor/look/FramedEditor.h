@@ -22,6 +22,8 @@ public:
     void resized() override;
 
     juce::Component* getContent() const noexcept { return content.get(); }
+    // Shows the tooltips the board's controls set, in the family look.
+    juce::TooltipWindow& getTooltipWindow() noexcept { return tooltipWindow; }
     int getNaturalWidth() const noexcept { return naturalWidth; }
     int getNaturalHeight() const noexcept { return naturalHeight; }
     // The drawing scale for the current width.
@@ -32,6 +34,7 @@ public:
 
 private:
     std::unique_ptr<juce::Component> content;
+    juce::TooltipWindow tooltipWindow { nullptr };
     const juce::uint32* colours;
     int contentWidth = 0, contentHeight = 0;
     int naturalWidth = 0, naturalHeight = 0;

@@ -23,7 +23,9 @@
 #include <cmath>
 #include <utility>
 
-#if defined(__SSE2__)
+#include "VectorPaths.h"
+
+#if MAVELO_X86_VECTORS
 #include <emmintrin.h>
 #endif
 
@@ -221,6 +223,19 @@ struct FourBandCrossover
     void processStereo (const double* in0, const double* in1, int numSamples,
                         double* const bands0[4], double* const bands1[4]) noexcept
     {
+#if ! MAVELO_X86_VECTORS
+        // The plain C++ twin: the two channels one after the other.
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto a = process (0, in0[i]);
+            const auto b = process (1, in1[i]);
+            for (int k = 0; k < 4; ++k)
+            {
+                bands0[k][i] = a[(size_t) k];
+                bands1[k][i] = b[(size_t) k];
+            }
+        }
+#else
         using Lanes = double __attribute__ ((vector_size (16)));
         struct Section
         {
@@ -291,6 +306,7 @@ struct FourBandCrossover
         }
         store (apHigh, allPassHigh[0], allPassHigh[1]);
         store (apLow, allPassLow[0], allPassLow[1]);
+#endif
     }
 
     void reset() noexcept
@@ -423,7 +439,7 @@ struct EnvelopeFollower
     {
         // The coefficient is picked by a mask rather than a branch: on noise the comparison
         // goes either way at random. The same choice as peak > env ? attack : release.
-#if defined(__SSE2__)
+#if MAVELO_X86_VECTORS
         const __m128d p = _mm_set_sd (peak), e = _mm_set_sd (env);
         const __m128d rising = _mm_cmpgt_sd (p, e);
         const double k = _mm_cvtsd_f64 (_mm_or_pd (_mm_and_pd (rising, _mm_set_sd (attackCoef)),

@@ -1,4 +1,5 @@
 #include "ShaperBlock.h"
+#include "VectorPaths.h"
 
 #include <cmath>
 #include <cstdint>
@@ -39,13 +40,22 @@ namespace
 {
 namespace plain
 {
-#define MAVELO_SHAPER_LANES 2
-#include "ShaperBlock.inc"
-#undef MAVELO_SHAPER_LANES
+#if MAVELO_X86_VECTORS
+ #define MAVELO_SHAPER_LANES 2
+ #include "ShaperBlock.inc"
+ #undef MAVELO_SHAPER_LANES
+#else
+// The plain C++ twin: the shaper itself, sample by sample.
+void shapeAll (AdaaShaper& shaper, double* data, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        data[i] = shaper.process (data[i]);
+}
+#endif
 } // namespace plain
 } // namespace
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if MAVELO_X86_DISPATCH
 // The same code for AVX2 processors, four doubles to a register. FMA stays off, so every
 // rounding is as in the plain build.
  #if defined(__clang__)
@@ -89,7 +99,7 @@ void shapeBlock (AdaaShaper& shaper, double* data, int numSamples) noexcept
 {
     if (numSamples <= 0)
         return;
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if MAVELO_X86_DISPATCH
     shapeChosen (shaper, data, numSamples);
 #else
     plain::shapeAll (shaper, data, numSamples);

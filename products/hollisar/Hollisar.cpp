@@ -1,4 +1,5 @@
 #include "Hollisar.h"
+#include "dsp/VectorPaths.h"
 
 #include <cmath>
 
@@ -137,9 +138,11 @@ void Hollisar::designSections() noexcept
 
 namespace
 {
+#if MAVELO_X86_VECTORS
 // Left and right side by side in one register: both channels' recursions run in the same
 // instructions, which halves the work and keeps the pipeline full.
 typedef double Stereo __attribute__ ((vector_size (16)));
+#endif
 
 template <typename Lane>
 struct Lanes;
@@ -153,6 +156,7 @@ struct Lanes<double>
     static void keep (Biquad* const* s, int k, double v1, double v2) noexcept { s[2 * k]->s1 = v1; s[2 * k]->s2 = v2; }
 };
 
+#if MAVELO_X86_VECTORS
 template <>
 struct Lanes<Stereo>
 {
@@ -168,6 +172,7 @@ struct Lanes<Stereo>
         s[2 * k]->s2 = v2[0]; s[2 * k + 1]->s2 = v2[1];
     }
 };
+#endif
 
 // N cascaded sections over a chunk, all inside one sample loop so that the sections' recursions
 // overlap; states stay in registers. s holds, per section, the left and the right Biquad (the
@@ -256,7 +261,18 @@ void Hollisar::process (double** channels, int numChannels, int numSamples)
         chain[2 * k + 1] = &sections[1][order[k]];
     }
     if (numChannels == 2)
+    {
+#if MAVELO_X86_VECTORS
         runSections<Stereo> (chain, count, channels, numSamples);
+#else
+        // The plain C++ twin: each channel through its own sections in turn.
+        runSections<double> (chain, count, channels, numSamples);
+        Biquad* right[2 * numSections];
+        for (int k = 0; k < count; ++k)
+            right[2 * k] = right[2 * k + 1] = chain[2 * k + 1];
+        runSections<double> (right, count, channels + 1, numSamples);
+#endif
+    }
     else
         runSections<double> (chain, count, channels, numSamples);
 

@@ -4,9 +4,11 @@
 // maths is allowed here, so every IEEE rule holds.
 #include "IdrovaneVectorMath.h"
 
+#include "dsp/VectorPaths.h"
+
 #include <cmath>
 
-#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__) && defined(__GLIBC__)
+#if MAVELO_X86_DISPATCH && ! defined(__clang__) && defined(__x86_64__) && defined(__GLIBC__)
  #define MAVELO_IDROVANE_VECTOR_LIBM 1
 // The C library's own declarations of these vector forms appear only under -ffast-math.
 extern "C" double log10 (double) noexcept __attribute__ ((__simd__ ("notinbranch")));

@@ -43,7 +43,12 @@ Ozzamar::Ozzamar() : MaveloProcessor (makeSpec())
 
 void Ozzamar::allowFusedMultiplyAdd (bool allowed) noexcept
 {
+#if MAVELO_X86_DISPATCH
     fusedMultiplyAdd = allowed && __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+#else
+    fusedMultiplyAdd = false;
+    juce::ignoreUnused (allowed);
+#endif
 }
 
 void Ozzamar::readParameters()
@@ -122,38 +127,37 @@ __attribute__ ((always_inline)) inline void Ozzamar::processSamples (double** ch
     // (its formula would divide by zero), hence the negative half-knee guard.
     const double knee = kneeDb;
     const double kneeHalfDb = knee > 0.0 ? 0.5 * knee : 0.0;
-    const __m128d halfKnee = _mm_set1_pd (knee > 0.0 ? kneeHalfDb : -1.0);
-    const __m128d kneeOffset = _mm_set1_pd (kneeHalfDb);
-    const __m128d inverseTwoKnee = _mm_set1_pd (knee > 0.0 ? 1.0 / (2.0 * knee) : 0.0);
-    const __m128d toDb = _mm_set1_pd (dbPerNeper), toNepers = _mm_set1_pd (ln10 / 20.0);
-    const __m128d zero = _mm_setzero_pd(), floor = _mm_set1_pd (1.0e-12);
-    const __m128d absMask = _mm_castsi128_pd (_mm_set1_epi64x (0x7FFFFFFFFFFFFFFFLL));
+    const Pair halfKnee = set1 (knee > 0.0 ? kneeHalfDb : -1.0);
+    const Pair kneeOffset = set1 (kneeHalfDb);
+    const Pair inverseTwoKnee = set1 (knee > 0.0 ? 1.0 / (2.0 * knee) : 0.0);
+    const Pair toDb = set1 (dbPerNeper), toNepers = set1 (ln10 / 20.0);
+    const Pair zero = set1 (0.0), floor = set1 (1.0e-12);
     // Linear levels at which a band starts to reduce (never, at ratio 1) and between which a
     // bell's depth moves (a range of 0 keeps it at 0 dB).
-    __m128d thresh[4], slope[4], makeUp[4], makeUpGain[4], kneeStart[4], bandMeter[4];
+    Pair thresh[4], slope[4], makeUp[4], makeUpGain[4], kneeStart[4], bandMeter[4];
     for (size_t k = 0; k < 4; ++k)
     {
         const double s = -(1.0 - 1.0 / std::max (1.0, ratio[k]));
-        thresh[k] = _mm_set1_pd (threshDb[k]);
-        slope[k] = _mm_set1_pd (s);
-        makeUp[k] = _mm_set1_pd (gainDb[k]);
+        thresh[k] = set1 (threshDb[k]);
+        slope[k] = set1 (s);
+        makeUp[k] = set1 (gainDb[k]);
         // The same power as the working path at zero reduction, so that how a block is cut
         // into pairs never changes a sample.
-        makeUpGain[k] = exp (_mm_mul_pd (makeUp[k], toNepers));
-        kneeStart[k] = _mm_set1_pd (s == 0.0 ? HUGE_VAL : dbToGain (threshDb[k] - kneeHalfDb));
+        makeUpGain[k] = exp (mul (makeUp[k], toNepers));
+        kneeStart[k] = set1 (s == 0.0 ? HUGE_VAL : dbToGain (threshDb[k] - kneeHalfDb));
         bandMeter[k] = zero;
     }
-    __m128d bellThresh[2], bellRange[2], bellStart[2], bellFull[2], bellMeter[2];
+    Pair bellThresh[2], bellRange[2], bellStart[2], bellFull[2], bellMeter[2];
     for (size_t b = 0; b < 2; ++b)
     {
         const bool off = bellRangeDb[b] == 0.0;
-        bellThresh[b] = _mm_set1_pd (bellThreshDb[b]);
-        bellRange[b] = _mm_set1_pd (bellRangeDb[b]);
-        bellStart[b] = _mm_set1_pd (off ? HUGE_VAL : dbToGain (bellThreshDb[b]));
-        bellFull[b] = _mm_set1_pd (off ? HUGE_VAL : dbToGain (bellThreshDb[b] + bellFullScaleDb));
+        bellThresh[b] = set1 (bellThreshDb[b]);
+        bellRange[b] = set1 (bellRangeDb[b]);
+        bellStart[b] = set1 (off ? HUGE_VAL : dbToGain (bellThreshDb[b]));
+        bellFull[b] = set1 (off ? HUGE_VAL : dbToGain (bellThreshDb[b] + bellFullScaleDb));
         bellMeter[b] = zero;
     }
-    const __m128d perFullScale = _mm_set1_pd (1.0 / bellFullScaleDb), one = _mm_set1_pd (1.0);
+    const Pair perFullScale = set1 (1.0 / bellFullScaleDb), one = set1 (1.0);
 
     const double outGain = dbToGain (outDb);
     const double mix = mixFraction;
@@ -188,23 +192,22 @@ __attribute__ ((always_inline)) inline void Ozzamar::processSamples (double** ch
                         w.band[c][k][i] = split[k];
                 }
 
-        // 2. Linked band envelopes and the bells' detector envelopes on the input. The louder
-        //    channel is picked with maxsd: a branch would mispredict at random on noise.
+        // 2. Linked band envelopes and the bells' detector envelopes on the input.
         for (int i = 0; i < n; ++i)
         {
             for (size_t k = 0; k < 4; ++k)
             {
-                __m128d peak = zero;
+                double peak = 0.0;
                 for (int c = 0; c < NumChannels; ++c)
-                    peak = _mm_max_sd (peak, _mm_and_pd (_mm_set_sd (w.band[c][k][i]), absMask));
-                w.level[k][i] = bandEnv[k].process (_mm_cvtsd_f64 (peak));
+                    peak = peakWith (peak, w.band[c][k][i]);
+                w.level[k][i] = bandEnv[k].process (peak);
             }
             for (size_t b = 0; b < 2; ++b)
             {
-                __m128d peak = zero;
+                double peak = 0.0;
                 for (int c = 0; c < NumChannels; ++c)
-                    peak = _mm_max_sd (peak, _mm_and_pd (_mm_set_sd (bellDetector[b][(size_t) c].process (w.input[c][i])), absMask));
-                w.level[4 + b][i] = bellEnv[b].process (_mm_cvtsd_f64 (peak));
+                    peak = peakWith (peak, bellDetector[b][(size_t) c].process (w.input[c][i]));
+                w.level[4 + b][i] = bellEnv[b].process (peak);
             }
         }
         if (n % 2 != 0) // the unused lane of the last pair reads as silence
@@ -216,39 +219,38 @@ __attribute__ ((always_inline)) inline void Ozzamar::processSamples (double** ch
         for (size_t k = 0; k < 4; ++k)
             for (int j = 0; j < pairs; ++j)
             {
-                const __m128d level = _mm_load_pd (&w.level[k][2 * j]);
-                if (_mm_movemask_pd (_mm_cmpgt_pd (level, kneeStart[k])) == 0)
+                const Pair level = load (&w.level[k][2 * j]);
+                if (! anyGreater (level, kneeStart[k]))
                 {
-                    _mm_store_pd (&w.gain[k][2 * j], makeUpGain[k]);
+                    store (&w.gain[k][2 * j], makeUpGain[k]);
                     continue;
                 }
-                const __m128d over = _mm_sub_pd (_mm_mul_pd (ln (_mm_max_pd (level, floor)), toDb), thresh[k]);
-                const __m128d t = _mm_add_pd (over, kneeOffset);
-                const __m128d inKnee = _mm_cmple_pd (_mm_and_pd (over, absMask), halfKnee);
-                const __m128d curved = _mm_mul_pd (_mm_mul_pd (slope[k], _mm_mul_pd (t, t)), inverseTwoKnee);
-                const __m128d straight = _mm_mul_pd (slope[k], _mm_max_pd (over, zero));
-                const __m128d reduction = _mm_or_pd (_mm_and_pd (inKnee, curved), _mm_andnot_pd (inKnee, straight));
-                _mm_store_pd (&w.gain[k][2 * j], exp (_mm_mul_pd (_mm_add_pd (makeUp[k], reduction), toNepers)));
-                bandMeter[k] = _mm_max_pd (bandMeter[k], _mm_sub_pd (zero, reduction));
+                const Pair over = sub (mul (ln (max (level, floor)), toDb), thresh[k]);
+                const Pair t = add (over, kneeOffset);
+                const Pair curved = mul (mul (slope[k], mul (t, t)), inverseTwoKnee);
+                const Pair straight = mul (slope[k], max (over, zero));
+                const Pair reduction = selectIfLessEqual (abs (over), halfKnee, curved, straight);
+                store (&w.gain[k][2 * j], exp (mul (add (makeUp[k], reduction), toNepers)));
+                bandMeter[k] = max (bandMeter[k], sub (zero, reduction));
             }
 
         for (size_t b = 0; b < 2; ++b)
             for (int j = 0; j < pairs; ++j)
             {
-                const __m128d level = _mm_load_pd (&w.level[4 + b][2 * j]);
-                __m128d amount;
-                if (_mm_movemask_pd (_mm_cmpgt_pd (level, bellStart[b])) == 0)
+                const Pair level = load (&w.level[4 + b][2 * j]);
+                Pair amount;
+                if (! anyGreater (level, bellStart[b]))
                     amount = zero;
-                else if (_mm_movemask_pd (_mm_cmplt_pd (level, bellFull[b])) == 0)
+                else if (! anyLess (level, bellFull[b]))
                     amount = bellRange[b];
                 else
                 {
-                    const __m128d above = _mm_sub_pd (_mm_mul_pd (ln (_mm_max_pd (level, floor)), toDb), bellThresh[b]);
-                    const __m128d depth = _mm_min_pd (one, _mm_max_pd (zero, _mm_mul_pd (above, perFullScale)));
-                    amount = _mm_mul_pd (depth, bellRange[b]);
+                    const Pair above = sub (mul (ln (max (level, floor)), toDb), bellThresh[b]);
+                    const Pair depth = min (one, max (zero, mul (above, perFullScale)));
+                    amount = mul (depth, bellRange[b]);
                 }
-                _mm_store_pd (&w.amount[b][2 * j], amount);
-                bellMeter[b] = _mm_max_pd (bellMeter[b], _mm_and_pd (amount, absMask));
+                store (&w.amount[b][2 * j], amount);
+                bellMeter[b] = max (bellMeter[b], abs (amount));
             }
 
         // 4. Gained band sum through the bells (redesigned every 16 samples), mixed with the
@@ -283,11 +285,10 @@ __attribute__ ((always_inline)) inline void Ozzamar::processSamples (double** ch
                 bellAmountDb[b].store (w.amount[b][n - 1], std::memory_order_relaxed);
     }
 
-    const auto largest = [] (__m128d v) { return std::max (_mm_cvtsd_f64 (v), _mm_cvtsd_f64 (_mm_unpackhi_pd (v, v))); };
     for (size_t k = 0; k < 4; ++k)
-        meters[k] = largest (bandMeter[k]);
-    meters[4] = largest (bellMeter[0]);
-    meters[5] = largest (bellMeter[1]);
+        meters[k] = larger (bandMeter[k]);
+    meters[4] = larger (bellMeter[0]);
+    meters[5] = larger (bellMeter[1]);
 }
 
 template <int NumChannels>
@@ -296,20 +297,23 @@ void Ozzamar::processSamplesPortable (double** channels, int numSamples, std::ar
     processSamples<NumChannels> (channels, numSamples, meters);
 }
 
+#if MAVELO_X86_DISPATCH
 template <int NumChannels>
 __attribute__ ((target ("avx2,fma"))) void Ozzamar::processSamplesFused (double** channels, int numSamples,
                                                                          std::array<double, 6>& meters)
 {
     processSamples<NumChannels> (channels, numSamples, meters);
 }
+#endif
 
 template <int NumChannels>
 void Ozzamar::dispatchSamples (double** channels, int numSamples, std::array<double, 6>& meters)
 {
+#if MAVELO_X86_DISPATCH
     if (fusedMultiplyAdd)
-        processSamplesFused<NumChannels> (channels, numSamples, meters);
-    else
-        processSamplesPortable<NumChannels> (channels, numSamples, meters);
+        return processSamplesFused<NumChannels> (channels, numSamples, meters);
+#endif
+    processSamplesPortable<NumChannels> (channels, numSamples, meters);
 }
 
 void Ozzamar::process (double** channels, int numChannels, int numSamples)

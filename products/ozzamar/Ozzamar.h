@@ -2,6 +2,8 @@
 // dynamic bells on the band sum whose depth follows a band-pass detector on the input.
 #pragma once
 
+#include "dsp/VectorPaths.h"
+
 #include "MaveloProcessor.h"
 #include "dsp/DspBlocks.h"
 
@@ -56,9 +58,11 @@ private:
     void processSamples (double** channels, int numSamples, std::array<double, 6>& meters);
     template <int NumChannels>
     void processSamplesPortable (double** channels, int numSamples, std::array<double, 6>& meters);
+#if MAVELO_X86_DISPATCH
     template <int NumChannels>
     __attribute__ ((target ("avx2,fma"))) void processSamplesFused (double** channels, int numSamples,
                                                                     std::array<double, 6>& meters);
+#endif
     template <int NumChannels>
     void dispatchSamples (double** channels, int numSamples, std::array<double, 6>& meters);
     bool fusedMultiplyAdd = false;

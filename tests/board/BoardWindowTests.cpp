@@ -8,6 +8,8 @@
 #include "BoardTestSupport.h"
 #include "board/MaveloBoard.h"
 #include "look/FramedEditor.h"
+#include "look/MaveloLookAndFeel.h"
+#include "RecordingContext.h"
 
 namespace mavelo::test
 {
@@ -40,6 +42,40 @@ bool writePng (const juce::Image& image, const juce::String& name)
 std::unique_ptr<juce::AudioProcessorEditor> openEditor (MaveloProcessor& p)
 {
     return std::unique_ptr<juce::AudioProcessorEditor> (p.createEditor());
+}
+
+// Puts the editor on the desktop in a window of its own and waits until it shows; null when
+// the window system gives it no peer.
+juce::ComponentPeer* showInWindow (juce::AudioProcessorEditor& editor)
+{
+    editor.setTopLeftPosition (40, 40);
+    editor.addToDesktop (0);
+    editor.setVisible (true);
+    auto* peer = editor.getPeer();
+    if (peer == nullptr)
+        return nullptr;
+    for (int i = 0; i < 50 && ! peer->isFocused() && ! editor.isShowing(); ++i)
+        pumpMessages (10);
+    pumpMessages (100);
+    return peer;
+}
+
+// Window coordinates of a component's centre, through the frame's scale transform.
+juce::Point<float> centreInWindow (juce::AudioProcessorEditor& editor, juce::Component& target)
+{
+    return editor.getLocalPoint (&target, target.getLocalBounds().toFloat().getCentre());
+}
+
+void sendMouse (juce::ComponentPeer& peer, juce::Point<float> pos, juce::ModifierKeys mods, juce::int64 time)
+{
+    peer.handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, pos, mods,
+                           juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
+}
+
+bool haveDisplay()
+{
+    const char* display = std::getenv ("DISPLAY");
+    return display != nullptr && *display != 0;
 }
 } // namespace
 
@@ -117,8 +153,7 @@ TEST (BoardEditor, RendersAListeningScanAndLitMeters)
 
 TEST (BoardWindow, ClicksThroughThePeerSelectAProgramAndStartAScan)
 {
-    const char* display = std::getenv ("DISPLAY");
-    if (display == nullptr || *display == 0)
+    if (! haveDisplay())
         GTEST_SKIP() << "no X display (run under xvfb-run)";
 
     ExampleProcessor processor;
@@ -129,30 +164,20 @@ TEST (BoardWindow, ClicksThroughThePeerSelectAProgramAndStartAScan)
     auto* board = dynamic_cast<MaveloBoard*> (frame->getContent());
     ASSERT_NE (board, nullptr);
 
-    editor->setTopLeftPosition (40, 40);
-    editor->addToDesktop (0);
-    editor->setVisible (true);
-    auto* peer = editor->getPeer();
+    auto* peer = showInWindow (*editor);
     ASSERT_NE (peer, nullptr);
-    for (int i = 0; i < 50 && ! peer->isFocused() && ! editor->isShowing(); ++i)
-        pumpMessages (10);
-    pumpMessages (100);
     ASSERT_TRUE (editor->isShowing());
     EXPECT_EQ (editor->getWidth(), 867);
 
     const auto clickOn = [&] (juce::Component& target)
     {
-        // Window coordinates of the target's centre, through the frame's scale transform.
-        const auto pos = editor->getLocalPoint (&target, target.getLocalBounds().toFloat().getCentre());
+        const auto pos = centreInWindow (*editor, target);
         EXPECT_EQ (editor->getComponentAt (pos.roundToInt()), &target) << "the click would miss";
         const auto now = (juce::int64) juce::Time::getMillisecondCounter();
-        const auto mouse = juce::MouseInputSource::InputSourceType::mouse;
-        const auto pressure = juce::MouseInputSource::defaultPressure;
-        const auto orientation = juce::MouseInputSource::defaultOrientation;
-        peer->handleMouseEvent (mouse, pos, juce::ModifierKeys(), pressure, orientation, now);
-        peer->handleMouseEvent (mouse, pos, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), pressure, orientation, now + 5);
+        sendMouse (*peer, pos, juce::ModifierKeys(), now);
+        sendMouse (*peer, pos, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), now + 5);
         pumpMessages (20);
-        peer->handleMouseEvent (mouse, pos, juce::ModifierKeys(), pressure, orientation, now + 60);
+        sendMouse (*peer, pos, juce::ModifierKeys(), now + 60);
         pumpMessages (60);
     };
 
@@ -170,6 +195,47 @@ TEST (BoardWindow, ClicksThroughThePeerSelectAProgramAndStartAScan)
     EXPECT_EQ (processor.scanState.load(), 1);
     EXPECT_TRUE (processor.isTimerRunning());
     EXPECT_EQ (board->sprinkleButton.getButtonText(), "PRESS PLAY");
+
+    editor->removeFromDesktop();
+}
+TEST (BoardWindow, HoveringSprinkleShowsItsTooltip)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "no X display (run under xvfb-run)";
+
+    ExampleProcessor processor;
+    processor.prepareToPlay (44100.0, 512);
+    auto editor = openEditor (processor);
+    auto* frame = dynamic_cast<FramedEditor*> (editor.get());
+    ASSERT_NE (frame, nullptr);
+    auto* board = dynamic_cast<MaveloBoard*> (frame->getContent());
+    ASSERT_NE (board, nullptr);
+    auto& tips = frame->getTooltipWindow();
+    EXPECT_EQ (tips.getParentComponent(), editor.get());
+    EXPECT_FALSE (tips.isVisible());
+
+    auto* peer = showInWindow (*editor);
+    ASSERT_NE (peer, nullptr);
+    // JUCE shows tips only while one of the process's windows has had the focus, as the
+    // editor has once a person has clicked into it.
+    for (int i = 0; i < 100 && ! juce::Process::isForegroundProcess(); ++i)
+    {
+        peer->grabFocus(); // refused until the window is mapped
+        pumpMessages (20);
+    }
+    ASSERT_TRUE (juce::Process::isForegroundProcess());
+    sendMouse (*peer, centreInWindow (*editor, board->sprinkleButton), juce::ModifierKeys(),
+               (juce::int64) juce::Time::getMillisecondCounter());
+    // The tip appears after the usual hover delay (700 ms), polled by the window's timer.
+    for (int i = 0; i < 150 && ! tips.isVisible(); ++i)
+        pumpMessages (20);
+    ASSERT_TRUE (tips.isVisible()) << "no tooltip after hovering for three seconds";
+
+    RecordingContext rec;
+    rec.record (tips);
+    EXPECT_TRUE (rec.hasText ("Smart scan", true)) << rec.allTexts().joinIntoString (" | ");
+    EXPECT_EQ (tips.findColour (juce::TooltipWindow::backgroundColourId),
+               MaveloLookAndFeel::getShared().findColour (juce::TooltipWindow::backgroundColourId));
 
     editor->removeFromDesktop();
 }

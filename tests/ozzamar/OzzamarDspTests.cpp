@@ -3,6 +3,7 @@
 
 #include "AudioMeasure.h"
 #include "OzzamarRig.h"
+#include "PairMath.h"
 
 #include <cmath>
 
@@ -275,4 +276,31 @@ TEST (OzzamarRobustness, BaselineAndFusedBuildsAgree)
         worst = std::max (worst, std::abs (outputs[0][i] - outputs[1][i]));
     EXPECT_LT (worst, 1e-9);
     EXPECT_GT (measure::rms (outputs[0]), 0.01);
+}
+
+// The gain computers' pair maths against its plain twin (the form other processors build) and
+// against the standard library: the twin must give the register form's numbers to the bit.
+TEST (OzzamarPairMath, PlainTwinGivesTheRegisterFormsNumbers)
+{
+    using namespace mavelo::pairmath;
+    std::vector<double> levels;
+    for (double x = 1.0e-12; x < 1.0e3; x *= 1.0137)
+        levels.push_back (x);
+    for (double x : levels)
+    {
+        double lanes[2];
+        store (lanes, ln (set1 (x)));
+        ASSERT_EQ (lanes[0], detail::ln (x)) << x;
+        EXPECT_NEAR (lanes[0], std::log (x), 3.0e-11 * std::max (1.0, std::abs (std::log (x)))) << x;
+    }
+    for (double y = -720.0; y < 720.0; y += 0.731)
+    {
+        double lanes[2];
+        store (lanes, exp (set1 (y)));
+        ASSERT_EQ (lanes[0], detail::exp (y)) << y;
+        if (std::abs (y) < 700.0)
+            EXPECT_NEAR (lanes[0] / std::exp (y), 1.0, 3.0e-11) << y;
+    }
+    EXPECT_EQ (peakWith (0.25, -0.5), 0.5);
+    EXPECT_EQ (peakWith (0.75, -0.5), 0.75);
 }

@@ -1,6 +1,7 @@
 #include "HostFixture.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace mavelo::host
@@ -664,6 +665,29 @@ void checkGarbageState (const HostExpectation& e)
         h->prepare (h->sampleRate(), h->blockSize());
         EXPECT_LT (maxAbsDifference (h->render (input), reference), 1.0e-6f);
     }
+    // The wrapper's trailer (private data length and marker) damaged in front of an intact
+    // chunk of ours: no crash, and the chunk's values come back.
+    {
+        const size_t marker = std::strlen ("JUCEPrivateData");
+        ASSERT_GT (chunk.getSize(), marker + 24);
+        const size_t lengthAt = chunk.getSize() - marker - 8;
+        const juce::uint64 fits = chunk.getSize() - marker - 16;
+        for (juce::uint64 length : { (juce::uint64) 0, fits + 1, (juce::uint64) 1 << 63, ~(juce::uint64) 0 })
+        {
+            SCOPED_TRACE ("trailer length " + juce::String ((juce::int64) length));
+            juce::MemoryBlock damaged (chunk);
+            for (int b = 0; b < 8; ++b)
+                damaged[lengthAt + (size_t) b] = (char) ((length >> (8 * b)) & 0xff);
+            ASSERT_TRUE (h->selectProgram (5));
+            h->restoreState (HostedPlugin::withPluginChunk (state, damaged));
+            h->settle ([&] { return valuesMatch (*h, before); });
+            expectValues (*h, before, "after a damaged wrapper trailer");
+            EXPECT_EQ (h->instance().getCurrentProgram(), 3);
+            h->prepare (h->sampleRate(), h->blockSize());
+            EXPECT_LT (maxAbsDifference (h->render (input), reference), 1.0e-6f);
+        }
+    }
+
     // A host blob that is not a hosted state at all.
     h->restoreState (randomBytes);
     h->settle();
