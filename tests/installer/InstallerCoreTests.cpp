@@ -14,6 +14,8 @@ using namespace installertest;
 
 namespace
 {
+[[maybe_unused]] auto* const temporaryHome = ::testing::AddGlobalTestEnvironment (new TemporaryHomeEnvironment);
+
 struct Seam : ::testing::Test
 {
     TempFolder temp;

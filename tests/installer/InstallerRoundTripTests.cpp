@@ -7,6 +7,11 @@
 
 using namespace installertest;
 
+namespace
+{
+[[maybe_unused]] auto* const temporaryHome = ::testing::AddGlobalTestEnvironment (new TemporaryHomeEnvironment);
+} // namespace
+
 TEST (InstallerRoundTrip, InstalledBundlesLoadFromTheUsersVst3Folder)
 {
     const auto list = juce::File (MAVELO_BUILD_DIR).getChildFile ("plugin-bundles.txt");

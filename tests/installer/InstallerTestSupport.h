@@ -3,6 +3,7 @@
 // a runner for the real installer binary.
 #pragma once
 
+#include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
@@ -91,6 +92,34 @@ inline juce::StringArray namesIn (const juce::File& folder)
     names.sort (false);
     return names;
 }
+
+// For a whole test program: HOME and XDG_CONFIG_HOME point into a temporary folder, so that
+// nothing of the real home is read or written, not even by JUCE's own display queries.
+struct TemporaryHomeEnvironment : ::testing::Environment
+{
+    juce::File folder;
+    juce::String savedHome, savedConfig;
+    bool hadHome = false, hadConfig = false;
+
+    void SetUp() override
+    {
+        folder = juce::File::createTempFile ("mavelo-installer-home");
+        folder.getChildFile ("config").createDirectory();
+        hadHome = std::getenv ("HOME") != nullptr;
+        hadConfig = std::getenv ("XDG_CONFIG_HOME") != nullptr;
+        savedHome = hadHome ? std::getenv ("HOME") : "";
+        savedConfig = hadConfig ? std::getenv ("XDG_CONFIG_HOME") : "";
+        ::setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
+        ::setenv ("XDG_CONFIG_HOME", folder.getChildFile ("config").getFullPathName().toRawUTF8(), 1);
+    }
+
+    void TearDown() override
+    {
+        hadHome ? (void) ::setenv ("HOME", savedHome.toRawUTF8(), 1) : (void) ::unsetenv ("HOME");
+        hadConfig ? (void) ::setenv ("XDG_CONFIG_HOME", savedConfig.toRawUTF8(), 1) : (void) ::unsetenv ("XDG_CONFIG_HOME");
+        folder.deleteRecursively (false);
+    }
+};
 
 //==============================================================================
 struct RunResult

@@ -22,6 +22,8 @@ using namespace mavelo::installer;
 
 namespace
 {
+[[maybe_unused]] auto* const temporaryHome = ::testing::AddGlobalTestEnvironment (new TemporaryHomeEnvironment);
+
 bool haveDisplay()
 {
     const char* display = std::getenv ("DISPLAY");
@@ -149,9 +151,18 @@ struct XClient
         return { a.x, a.y, a.width, a.height };
     }
 
+    // Synthetic events to the window only: the display's real pointer stays where it is.
     void click (::Window w, int x, int y)
     {
-        XWarpPointer (display, 0, w, 0, 0, 0, 0, x, y);
+        XEvent motion {};
+        motion.xmotion.type = MotionNotify;
+        motion.xmotion.display = display;
+        motion.xmotion.window = w;
+        motion.xmotion.root = DefaultRootWindow (display);
+        motion.xmotion.x = x;
+        motion.xmotion.y = y;
+        motion.xmotion.same_screen = True;
+        XSendEvent (display, w, True, PointerMotionMask, &motion);
         XFlush (display);
         juce::Thread::sleep (30);
         for (int type : { ButtonPress, ButtonRelease })
