@@ -154,6 +154,21 @@ TEST_F (Snapshot, EmptyPayloadCountsThePlaceholders)
         expectSlot (three, s, s < 3, none);
 }
 
+TEST_F (Snapshot, AnExplicitPayloadStandsInForAMissingPayloadFolder)
+{
+    const auto kit = temp / "my download";
+    for (int i = 0; i < 12; ++i)
+        makeBundle (kit.getChildFile ("VST3/" + juce::String (names[i]) + ".vst3"));
+    const auto shot = temp / "shot.png";
+    ASSERT_EQ (run ({ "--payload", kit.getFullPathName(), "--snapshot", shot.getFullPathName(), "2" }).exitCode, 0);
+    const auto image = load (shot);
+    ASSERT_TRUE (image.isValid());
+    // Twelve real products, so two of twelve placed: the first two slots hold their caps.
+    const auto empty = localSnapshot (installer, home, "");
+    for (int s = 0; s < 12; ++s)
+        expectSlot (image, s, s < 2, empty);
+}
+
 TEST_F (Snapshot, PathsQuotedRelativeAndFromHome)
 {
     fillPayload (2);

@@ -552,6 +552,27 @@ TEST (CandyButton, DisabledIsLightGreyWithoutHaloAndPressedCaptionDrops)
     EXPECT_LT (body.getSaturation(), 0.05f);
     EXPECT_GT (body.getBrightness(), 0.6f);
 
+    // The pill's body gradient starts from the light grey itself, brightened as for any colour;
+    // the halo rings, drawn in the button's brightened pink, are missing.
+    auto recordedFills = [&] {
+        mavelo::test::RecordingContext rec;
+        juce::Graphics g (rec);
+        button.paintButton (g, true, false);
+        int greyBodies = 0, haloRings = 0;
+        for (const auto& f : rec.fills())
+        {
+            if (f.fill.isGradient() && f.fill.gradient->getColour (0) == juce::Colour (0xffd3d3d3).brighter (0.3f))
+                ++greyBodies;
+            if (f.isColour() && f.colour().withAlpha ((juce::uint8) 255) == juce::Colour (0xffd9006f).brighter (0.4f))
+                ++haloRings;
+        }
+        return std::make_pair (greyBodies, haloRings);
+    };
+    EXPECT_EQ (recordedFills(), std::make_pair (1, 0));
+    button.setEnabled (true);
+    EXPECT_EQ (recordedFills(), std::make_pair (0, 3));
+    button.setEnabled (false);
+
     // A parent's disabled state counts too.
     juce::Component parent;
     parent.addChildComponent (button);
