@@ -1,5 +1,5 @@
 #include "Idrovane.h"
-#include "IdrovaneVectorMath.h"
+#include "dsp/VectorMath.h"
 #include "dsp/ShaperBlock.h"
 
 #include <algorithm>
@@ -71,8 +71,8 @@ void Idrovane::process (double** channels, int numChannels, int numSamples)
         levelEnv = level;
         fastEnv = fast;
         slowEnv = slow;
-        idrovanemath::linearToDb (levelLinear, levelDb, len);
-        idrovanemath::linearToDb (leadLinear, leadDb, len);
+        vectormath::linearToDb (levelLinear, levelDb, len);
+        vectormath::linearToDb (leadLinear, leadDb, len);
 
         for (int i = 0; i < len; ++i)
         {
@@ -94,7 +94,7 @@ void Idrovane::process (double** channels, int numChannels, int numSamples)
         }
         smoothedGainDb = smoothed;
 
-        idrovanemath::dbToLinear (levelLinear, gains, len, inputScale);
+        vectormath::dbToLinear (levelLinear, gains, len, inputScale);
 
         // The soft ceiling of each channel, a block of samples at a time.
         for (int c = 0; c < nc; ++c)

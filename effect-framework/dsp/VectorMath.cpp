@@ -2,22 +2,22 @@
 // and with the C library's vector forms declared below the loops call them a register of
 // samples at a time (four on processors with AVX2, else two). No finite-only or reassociating
 // maths is allowed here, so every IEEE rule holds.
-#include "IdrovaneVectorMath.h"
+#include "VectorMath.h"
 
-#include "dsp/VectorPaths.h"
+#include "VectorPaths.h"
 
 #include <cmath>
 
 #if MAVELO_X86_DISPATCH && ! defined(__clang__) && defined(__x86_64__) && defined(__GLIBC__)
- #define MAVELO_IDROVANE_VECTOR_LIBM 1
+ #define MAVELO_VECTOR_LIBM 1
 // The C library's own declarations of these vector forms appear only under -ffast-math.
 extern "C" double log10 (double) noexcept __attribute__ ((__simd__ ("notinbranch")));
 extern "C" double exp (double) noexcept __attribute__ ((__simd__ ("notinbranch")));
 #else
- #define MAVELO_IDROVANE_VECTOR_LIBM 0
+ #define MAVELO_VECTOR_LIBM 0
 #endif
 
-namespace mavelo::idrovanemath
+namespace mavelo::vectormath
 {
 namespace
 {
@@ -39,7 +39,7 @@ inline __attribute__ ((always_inline)) void dbToLinearLoop (const double* __rest
 void linearToDbPlain (const double* in, double* out, int n) noexcept { linearToDbLoop (in, out, n); }
 void dbToLinearPlain (const double* in, double* out, int n, double scale) noexcept { dbToLinearLoop (in, out, n, scale); }
 
-#if MAVELO_IDROVANE_VECTOR_LIBM
+#if MAVELO_VECTOR_LIBM
 // Four doubles to a register. The C library's four-wide log10 gives the two-wide one's results
 // to the bit; its four-wide exp differs from the two-wide one by an ulp or two in rare cases.
 __attribute__ ((target ("avx2"))) void linearToDbWide (const double* in, double* out, int n) noexcept
@@ -61,7 +61,7 @@ const bool wide = [] {
 
 void linearToDb (const double* in, double* out, int n) noexcept
 {
-#if MAVELO_IDROVANE_VECTOR_LIBM
+#if MAVELO_VECTOR_LIBM
     if (wide)
         return linearToDbWide (in, out, n);
 #endif
@@ -70,10 +70,10 @@ void linearToDb (const double* in, double* out, int n) noexcept
 
 void dbToLinear (const double* in, double* out, int n, double scale) noexcept
 {
-#if MAVELO_IDROVANE_VECTOR_LIBM
+#if MAVELO_VECTOR_LIBM
     if (wide)
         return dbToLinearWide (in, out, n, scale);
 #endif
     dbToLinearPlain (in, out, n, scale);
 }
-} // namespace mavelo::idrovanemath
+} // namespace mavelo::vectormath
