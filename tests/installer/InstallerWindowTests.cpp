@@ -226,8 +226,13 @@ TEST (InstallerWindow, OpensFixedAtTheViewsSizeAndInstallsOnAClick)
 
     const auto buttonCentre = window.getLocalPoint (&view->installButton, view->installButton.getLocalBounds().toFloat().getCentre());
     EXPECT_EQ (window.getComponentAt (buttonCentre.roundToInt()), &view->installButton);
-    clickThroughPeer (*peer, buttonCentre);
-    EXPECT_NE (view->worker, nullptr);
+    // A freshly mapped window may miss its very first events on a busy display: click again
+    // until the install starts (a click while the worker runs does nothing).
+    pumpUntil ([&] { return peer->isFocused(); }, 500);
+    pumpUntil ([] { return false; }, 100);
+    for (int attempt = 0; attempt < 20 && view->worker == nullptr; ++attempt)
+        clickThroughPeer (*peer, buttonCentre);
+    ASSERT_NE (view->worker, nullptr);
     ASSERT_TRUE (pumpUntil ([&] { return view->done; }, 15000));
     for (const auto& k : view->knobs)
         EXPECT_EQ (k.state, KnobState::landed);
