@@ -7,6 +7,7 @@
 #include "Snapshot.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace
@@ -56,6 +57,14 @@ public:
                 return;
 
             case Mode::Kind::window:
+                // JUCE's windowing needs an X display; without one it would crash.
+                if (const char* display = std::getenv ("DISPLAY"); display == nullptr || *display == 0)
+                {
+                    std::fprintf (stderr, "MAVELO Installer needs a display for its window; run it with --install instead.\n");
+                    setApplicationReturnValue (1);
+                    quit();
+                    return;
+                }
                 window = std::make_unique<Window>();
                 return;
         }

@@ -96,6 +96,18 @@ TEST_F (Binary, ASecondInstanceDoesNothingAndSaysSo)
     EXPECT_EQ (run ({}).exitCode, 0);
 }
 
+TEST_F (Binary, TheWindowWithoutADisplayIsAnErrorNotACrash)
+{
+    makeBundle (payload().getChildFile ("VST3/Ozzamar.vst3"));
+    for (const auto& args : { juce::StringArray(), juce::StringArray ("--snapshot") })
+    {
+        const auto r = run (args, true);
+        EXPECT_EQ (r.exitCode, 1) << args.joinIntoString (" ");
+        EXPECT_TRUE (r.output.contains ("needs a display")) << r.output;
+    }
+    EXPECT_FALSE ((home / ".vst3").exists());
+}
+
 TEST_F (Binary, CommandLineTokens)
 {
     const auto spaced = temp / "my kit/Payload";
