@@ -102,6 +102,10 @@ public:
     virtual double responseDb (double freqHz) const;
     virtual std::vector<double> curveMarkers() const;
 
+    // The live values of the first count parameters, in order: the markers of the products whose
+    // first parameters are their crossovers.
+    std::vector<double> leadingParameterValues (int count) const;
+
     // The product's parameter suggestions for an analysed track (message thread).
     virtual ParamValueList smartScanTargets (const SmartScanResult& result);
 

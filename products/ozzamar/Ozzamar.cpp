@@ -389,9 +389,7 @@ double Ozzamar::responseDb (double freqHz) const
 
 std::vector<double> Ozzamar::curveMarkers() const
 {
-    return { (double) rawValues[pX1]->load (std::memory_order_relaxed),
-             (double) rawValues[pX2]->load (std::memory_order_relaxed),
-             (double) rawValues[pX3]->load (std::memory_order_relaxed) };
+    return leadingParameterValues (3); // x1, x2, x3
 }
 
 } // namespace mavelo
