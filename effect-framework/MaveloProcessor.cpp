@@ -1,5 +1,6 @@
 #include "MaveloProcessor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -135,6 +136,14 @@ bool MaveloProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 bool MaveloProcessor::hasResponseCurve() const { return false; }
 double MaveloProcessor::responseDb (double) const { return 0.0; }
 std::vector<double> MaveloProcessor::curveMarkers() const { return {}; }
+
+std::vector<double> MaveloProcessor::crossoverMarkers() const
+{
+    std::vector<double> markers;
+    for (size_t i = 0; i < 3 && i < rawValues.size(); ++i)
+        markers.push_back ((double) rawValues[i]->load (std::memory_order_relaxed));
+    return markers;
+}
 ParamValueList MaveloProcessor::smartScanTargets (const SmartScanResult&) { return {}; }
 
 bool MaveloProcessor::setParamFromUnits (const ParamSpec& param, float value, bool withGesture)

@@ -89,6 +89,10 @@ juce::String writeNumber (double value, int decimals)
     std::ostringstream out;
     out.imbue (std::locale::classic());
 
+    // A value that rounds to zero (a skewed range's centre within float rounding) shows no sign.
+    if (decimals >= 1 && std::abs (value) < 0.5 * std::pow (10.0, -juce::jmin (decimals, 15)))
+        value = 0.0;
+
     if (decimals >= 1)
         out << std::fixed << std::setprecision (juce::jmin (decimals, 15)) << value;
     else

@@ -61,10 +61,16 @@ struct PluginSpec
     std::vector<ParamSpec> params;                           // host parameter order
     std::array<ParamValueList, numFactoryPrograms> programs; // unlisted ids take their default
     juce::StringArray meterLabels;
+    // What the rack screen writes after row i's value; a row without an entry gets " dB", an
+    // empty entry no unit at all (a row that is not a level in decibels).
+    juce::StringArray meterUnits;
     int bandMeterCount = 0;
     bool numberedMarkers = false;
     bool monoToStereo = false;  // also accepts a mono input with a stereo output
     bool paletteRing = false;
+
+    // The unit after meter row i: meterUnits[i] where the list has one, else " dB".
+    juce::String meterUnit (int row) const { return row >= 0 && row < meterUnits.size() ? meterUnits[row] : juce::String (" dB"); }
 
     // The parameter with this id, or nullptr.
     const ParamSpec* findParam (const juce::String& paramId) const noexcept;

@@ -1,5 +1,6 @@
 #include "dsp/ComplexFft.h"
 #include "dsp/DspBlocks.h"
+#include "dsp/HarmonicExciter.h"
 #include "dsp/ShaperBlock.h"
 #include "dsp/SmartScanAnalysis.h"
 
@@ -249,3 +250,34 @@ void BiquadDesign (benchmark::State& state)
 }
 BENCHMARK (BiquadDesign);
 } // namespace
+
+// The four-band exciter of one stereo crossover output, 512 samples a call at the enhancer's
+// default drives and character. Items are samples of one channel (all four bands).
+void HarmonicExciterStereoBlock512 (benchmark::State& state)
+{
+    mavelo::HarmonicExciter exciter;
+    exciter.prepare (48000.0);
+    exciter.setBias (mavelo::exciterBias (40.0));
+    const auto s = mavelo::HarmonicExciter::Settings::fromDrive ({ 30.0, 15.0, 20.0, 35.0 });
+    std::vector<double> bands[2][4], out[2] = { std::vector<double> (512), std::vector<double> (512) };
+    for (int c = 0; c < 2; ++c)
+        for (int k = 0; k < 4; ++k)
+        {
+            bands[c][k] = noise (512, (unsigned) (10 + 4 * c + k));
+            for (auto& x : bands[c][k])
+                x *= 0.3;
+        }
+    const double* in[2][4];
+    for (int c = 0; c < 2; ++c)
+        for (int k = 0; k < 4; ++k)
+            in[c][k] = bands[c][k].data();
+    double* outputs[2] = { out[0].data(), out[1].data() };
+    std::array<double, 4> peaks {};
+    for (auto _ : state)
+    {
+        exciter.process (in, outputs, 2, 512, s, peaks);
+        benchmark::DoNotOptimize (out[0].data());
+    }
+    state.SetItemsProcessed (state.iterations() * 1024);
+}
+BENCHMARK (HarmonicExciterStereoBlock512);

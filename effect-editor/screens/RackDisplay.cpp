@@ -63,7 +63,7 @@ void RackDisplay::paint (juce::Graphics& g)
             if (! on)
                 text (g, "OFF", textBox, juce::Justification::centredRight, 13.0f);
             else if (i < MaveloProcessor::numDisplayValues)
-                text (g, juce::String ((double) displayValue (i), 1) + " dB", textBox, juce::Justification::centredRight, 13.0f);
+                text (g, juce::String ((double) displayValue (i), 1) + processor.spec->meterUnit (i), textBox, juce::Justification::centredRight, 13.0f);
         }
     }
 

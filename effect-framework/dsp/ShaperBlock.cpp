@@ -1,4 +1,5 @@
 #include "ShaperBlock.h"
+#include "HarmonicExciter.h"
 #include "VectorPaths.h"
 
 #include <cmath>
@@ -43,13 +44,23 @@ namespace plain
 #if MAVELO_X86_VECTORS
  #define MAVELO_SHAPER_LANES 2
  #include "ShaperBlock.inc"
+ #include "ExciterBlock.inc"
  #undef MAVELO_SHAPER_LANES
 #else
-// The plain C++ twin: the shaper itself, sample by sample.
+// The plain C++ twins: the shaper itself, sample by sample, and the exciter's per-sample path.
 void shapeAll (AdaaShaper& shaper, double* data, int numSamples) noexcept
 {
     for (int i = 0; i < numSamples; ++i)
         data[i] = shaper.process (data[i]);
+}
+
+void exciteAll (HarmonicExciter& ex, const double* const band[2][4], double* const out[2], int numChannels,
+                int numSamples, const HarmonicExciter::Settings& s, std::array<double, 4>& peaks) noexcept
+{
+    const int channels = numChannels >= 2 ? 2 : 1;
+    for (int i = 0; i < numSamples; ++i)
+        for (int c = 0; c < channels; ++c)
+            out[c][i] = ex.processSample (c, { band[c][0][i], band[c][1][i], band[c][2][i], band[c][3][i] }, s, peaks);
 }
 #endif
 } // namespace plain
@@ -70,6 +81,7 @@ namespace wide
 {
 #define MAVELO_SHAPER_LANES 4
 #include "ShaperBlock.inc"
+#include "ExciterBlock.inc"
 #undef MAVELO_SHAPER_LANES
 } // namespace wide
 } // namespace
@@ -85,6 +97,13 @@ using ShapeFunction = void (*) (AdaaShaper&, double*, int) noexcept;
 const ShapeFunction shapeChosen = [] {
     __builtin_cpu_init();
     return __builtin_cpu_supports ("avx2") ? ShapeFunction (wide::shapeAll) : ShapeFunction (plain::shapeAll);
+}();
+
+using ExciteFunction = void (*) (HarmonicExciter&, const double* const[2][4], double* const[2], int, int,
+                                 const HarmonicExciter::Settings&, std::array<double, 4>&) noexcept;
+const ExciteFunction exciteChosen = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") ? ExciteFunction (wide::exciteAll) : ExciteFunction (plain::exciteAll);
 }();
 } // namespace
 #endif
@@ -103,6 +122,20 @@ void shapeBlock (AdaaShaper& shaper, double* data, int numSamples) noexcept
     shapeChosen (shaper, data, numSamples);
 #else
     plain::shapeAll (shaper, data, numSamples);
+#endif
+}
+
+// The exciter's kernel shares this file's vector exp and log1p, hence its home here.
+void HarmonicExciter::process (const double* const band[maxChannels][numBands], double* const out[maxChannels],
+                               int numChannels, int numSamples, const Settings& s,
+                               std::array<double, numBands>& peaks) noexcept
+{
+    if (numSamples <= 0 || numChannels <= 0)
+        return;
+#if MAVELO_X86_DISPATCH
+    exciteChosen (*this, band, out, numChannels, numSamples, s, peaks);
+#else
+    plain::exciteAll (*this, band, out, numChannels, numSamples, s, peaks);
 #endif
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "MaveloProcessor.h"
-#include "dsp/DspBlocks.h"
+#include "dsp/VocalCompressor.h"
 
 namespace mavelo
 {
@@ -16,19 +16,11 @@ public:
 
     static const PluginSpec& makeSpec();
 
-    // The compressor's static curve: gain change in dB (0 or negative) for a level `over` dB
-    // above the threshold, with a 6 dB soft knee and `slope` dB per dB above it.
-    static double kneeGainDb (double over, double slope) noexcept
-    {
-        if (std::abs (over) <= 3.0)
-            return slope * (over + 3.0) * (over + 3.0) / 12.0;
-        return over > 0.0 ? slope * over : 0.0;
-    }
-
-    // The Compress knob's laws.
-    static double thresholdFor (double compress) noexcept { return -0.4 * compress; }
-    static double ratioFor (double compress) noexcept { return 2.0 + 0.04 * compress; }
-    static double slopeFor (double ratio) noexcept { return -(1.0 - 1.0 / std::max (1.0, ratio)); }
+    // The compressor's static curve and the Compress knob's laws (the shared chain's).
+    static double kneeGainDb (double over, double slope) noexcept { return vocalcompressor::kneeGainDb (over, slope); }
+    static double thresholdFor (double compress) noexcept { return vocalcompressor::thresholdFor (compress); }
+    static double ratioFor (double compress) noexcept { return vocalcompressor::ratioFor (compress); }
+    static double slopeFor (double ratio) noexcept { return vocalcompressor::slopeFor (ratio); }
 
     void prepare (double newSampleRate, int blockSize) override;
     void process (double** channels, int numChannels, int numSamples) override;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "MaveloProcessor.h"
-#include "dsp/DspBlocks.h"
+#include "dsp/OptoCell.h"
 
 namespace mavelo
 {

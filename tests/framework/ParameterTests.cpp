@@ -163,6 +163,8 @@ TEST (ValueText, TextsAtTheSeams)
         { "ms", 0, 120.0f, "120 ms" },      { "%", 0, 30.0f, "30 %" },
         { "", 2, 0.25f, "0.25" },           { "", 0, 396.5f, "396.5" },
         { "", 0, 1234567.0f, "1.23457e+06" }, { "dB", 3, 0.0f, "0.000 dB" },
+        { "dB", 1, -4.7e-7f, "0.0 dB" },      { "dB", 1, -0.049f, "0.0 dB" }, // no sign on a zero
+        { "dB", 1, -0.06f, "-0.1 dB" },
         // A value at a seam within float rounding takes the unit of the value it stands for.
         { "Hz", 1, 999.9999f, "1.00 kHz" },   { "Hz", 1, 99.99999f, "100 Hz" },
         { "Hz", 1, 9999.999f, "10.0 kHz" },

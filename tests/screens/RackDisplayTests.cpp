@@ -94,3 +94,29 @@ TEST (RackDisplay, TitleNoteAndFaceDrawWithOrWithoutRows)
         EXPECT_EQ (rec.hasText ("2  COMP"), labels.size() > 0);
     }
 }
+
+// A description may give a row its own unit, or none; rows it leaves out keep " dB", and the
+// rows' geometry does not change.
+TEST (RackDisplay, RowUnitsComeFromTheDescription)
+{
+    auto spec = rackSpec ({ "EQ", "COMP", "DESS", "EXCITE", "OPTO", "WIDE" });
+    spec.meterUnits = { " dB", "", " %" };
+    ScreenRig<RackDisplay> rig (spec, 400, 230);
+    rig.processor->setDisplayValues ({ 1.5f, 0.9f, 3.0f, 4.0f, 5.0f, 6.0f });
+    auto& rec = rig.record();
+
+    const char* values[] = { "1.5 dB", "0.9", "3.0 %", "OFF", "5.0 dB", "6.0 dB" }; // row 4 has no switch
+    for (int i = 0; i < 6; ++i)
+    {
+        SCOPED_TRACE (values[i]);
+        const float inset = 16.0f - 2.0f * (float) i;
+        const juce::Rectangle<float> pill (22 + inset, 214 - 33 * (i + 1) + 2, 236 - inset - inset, 29);
+        const RecordedText* value = nullptr;
+        for (auto& t : rec.texts())
+            if (t.text == values[i] && t.box == pill.reduced (14, 0))
+                value = &t;
+        ASSERT_NE (value, nullptr);
+        EXPECT_NEAR (value->ink.getRight(), pill.getRight() - 14, 1.0f);
+    }
+    EXPECT_FALSE (rec.hasText ("0.9 dB"));
+}
