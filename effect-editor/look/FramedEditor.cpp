@@ -50,6 +50,8 @@ FramedEditor::~FramedEditor()
 
 void FramedEditor::setLayerCaching (bool shouldCache)
 {
+    if (caching == shouldCache)
+        return;
     caching = shouldCache;
     layer = {};
     repaint();
