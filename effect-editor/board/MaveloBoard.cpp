@@ -149,6 +149,9 @@ MaveloBoard::MaveloBoard (MaveloProcessor& p)
     setSize (boardWidthFor (layout), boardHeightFor (layout));
 
     timerCallback();
+    // The screen's timer restarts in step with the board's, so that their repaints of one frame
+    // reach the window together and are painted in one pass.
+    screen->startTimer (ScreenView::timerIntervalMs);
     startTimer (33);
     addMouseListener (this, true);
 }
