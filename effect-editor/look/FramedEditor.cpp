@@ -81,7 +81,7 @@ void FramedEditor::paint (juce::Graphics& g)
                            && getWidth() > 0 && getHeight() > 0;
     if (! cacheable)
     {
-            markStillsDrawn (false);
+        markStillsDrawn (false);
         paintFrame (g);
         return;
     }
@@ -89,6 +89,8 @@ void FramedEditor::paint (juce::Graphics& g)
     const auto pixelScale = context.getPhysicalPixelScaleFactor();
     const int layerWidth = juce::roundToInt ((float) getWidth() * pixelScale);
     const int layerHeight = juce::roundToInt ((float) getHeight() * pixelScale);
+    if (! stillsInPlace())
+        layer = {};
     if (! layer.isValid())
         findStills();
     const auto version = stillVersions();
@@ -128,15 +130,26 @@ void FramedEditor::findStills()
             overlapped = earlier->isVisible() && earlier->getBoundsInParent().intersects (child->getBounds());
         }
         if (! overlapped)
-            stillChildren.emplace_back (child, childStill);
+            stillChildren.push_back ({ child, childStill, child->getBounds() });
     }
+    contentShown = content->isVisible();
+}
+
+bool FramedEditor::stillsInPlace() const noexcept
+{
+    if (content->isVisible() != contentShown)
+        return false;
+    for (const auto& c : stillChildren)
+        if (c.component == nullptr || ! c.component->isVisible() || c.component->getBounds() != c.bounds)
+            return false;
+    return true;
 }
 
 juce::uint32 FramedEditor::stillVersions() const noexcept
 {
     juce::uint32 v = still != nullptr ? still->getStillVersion() : 0u;
     for (const auto& c : stillChildren)
-        v = v * 31u + c.second->getStillVersion();
+        v = v * 31u + c.still->getStillVersion();
     return v;
 }
 
@@ -145,7 +158,8 @@ void FramedEditor::markStillsDrawn (bool drawn) noexcept
     if (still != nullptr)
         still->stillDrawnByFrame = drawn;
     for (const auto& c : stillChildren)
-        c.second->stillDrawnByFrame = drawn;
+        if (c.component != nullptr)
+            c.still->stillDrawnByFrame = drawn;
 }
 
 void FramedEditor::renderLayer (float pixelScale)
@@ -189,14 +203,14 @@ void FramedEditor::paintLayers (juce::Graphics& g)
             juce::Graphics::ScopedSaveState inner (g);
             still->paintStill (g);
         }
-        for (const auto& [child, childStill] : stillChildren)
+        for (const auto& c : stillChildren)
         {
             juce::Graphics::ScopedSaveState childState (g);
-            if (g.reduceClipRegion (child->getBounds()))
+            if (c.component != nullptr && g.reduceClipRegion (c.bounds))
             {
-                g.setOrigin (child->getPosition());
+                g.setOrigin (c.bounds.getPosition());
                 juce::Graphics::ScopedSaveState inner (g);
-                childStill->paintStill (g);
+                c.still->paintStill (g);
             }
         }
     }

@@ -3,7 +3,6 @@
 // it through a uniform scale transform, standing on a tinted backdrop like a device.
 #include <array>
 #include <memory>
-#include <utility>
 #include <vector>
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -74,6 +73,8 @@ private:
     void paintLayers (juce::Graphics& g);
     void renderLayer (float pixelScale);
     void findStills();
+    // False once a child in the layer has moved, hidden or gone, or the content was hidden.
+    bool stillsInPlace() const noexcept;
     juce::uint32 stillVersions() const noexcept;
     void markStillsDrawn (bool drawn) noexcept;
 
@@ -81,7 +82,14 @@ private:
     StillContent* still = nullptr; // the content, when it has a still picture
     // Children of the content with a still picture that no earlier sibling overlaps, so that
     // drawing them straight after the content's own keeps the painting order.
-    std::vector<std::pair<juce::Component*, StillContent*>> stillChildren;
+    struct StillChild
+    {
+        juce::Component::SafePointer<juce::Component> component;
+        StillContent* still;
+        juce::Rectangle<int> bounds; // where the layer drew it
+    };
+    std::vector<StillChild> stillChildren;
+    bool contentShown = false;
     juce::Image layer;
     float layerScale = 0.0f;
     juce::uint32 layerVersion = 0;

@@ -3,6 +3,7 @@
 // what it holds changes, and a tick in a real window repaints only what moved.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -147,6 +148,13 @@ TEST (EditorLayer, IsRedrawnOnlyWhenTheSizeTheScaleOrTheStillPictureChanges)
     const auto dense = snapshot (editor, 2.0f);
     EXPECT_EQ (editor.getLayerRenderCount(), 4);
     EXPECT_TRUE (sameImage (dense, snapshot (*reference.editor, 2.0f)));
+
+    // A screen that is hidden leaves the layer too.
+    for (auto* b : { open.board, reference.board })
+        b->screen->setVisible (false);
+    const auto hidden = snapshot (editor);
+    EXPECT_EQ (editor.getLayerRenderCount(), 5);
+    EXPECT_TRUE (sameImage (hidden, snapshot (*reference.editor)));
 }
 
 TEST (EditorLayer, TheBoardPaintedOnItsOwnStillDrawsItsBackground)
@@ -198,31 +206,52 @@ TEST (EditorLayer, ATickInAWindowRepaintsOnlyTheMetersAndTheScreenThatMoved)
     ASSERT_NE (peer, nullptr);
     for (int i = 0; i < 50 && ! editor.isShowing(); ++i)
         pumpMessages (10);
-    pumpMessages (150);
-    peer->performAnyPendingRepaintsNow();
-    ASSERT_FALSE (editor.painted.empty()) << "the window was never painted";
+    // Until the window system has stopped asking for paints (mapping, exposure).
+    bool everPainted = false;
+    for (int i = 0; i < 40; ++i)
+    {
+        editor.painted.clear();
+        pumpMessages (100);
+        peer->performAnyPendingRepaintsNow();
+        everPainted = everPainted || ! editor.painted.empty();
+        if (everPainted && editor.painted.empty())
+            break;
+    }
+    ASSERT_TRUE (everPainted) << "the window was never painted";
     const int layers = editor.getLayerRenderCount();
     EXPECT_GE (layers, 1);
 
     const auto inEditor = [&] (juce::Rectangle<int> boardArea)
     { return editor.getLocalArea (&board, boardArea).expanded (3); };
+    // What a tick paints; a paint of the whole window is the window system's own exposure (a
+    // late map or focus change under a loaded display), so that tick is tried again.
     const auto repaintAfter = [&] (const std::function<void()>& tick)
     {
-        editor.painted.clear();
-        tick();
-        peer->performAnyPendingRepaintsNow();
-        pumpMessages (30);
-        peer->performAnyPendingRepaintsNow();
-        return editor.painted;
+        for (int attempt = 0;; ++attempt)
+        {
+            editor.painted.clear();
+            tick();
+            peer->performAnyPendingRepaintsNow();
+            pumpMessages (30);
+            peer->performAnyPendingRepaintsNow();
+            const bool exposed = std::any_of (editor.painted.begin(), editor.painted.end(),
+                                              [&] (auto r) { return r == editor.getLocalBounds(); });
+            if (! exposed || attempt == 4)
+                return editor.painted;
+            pumpMessages (200);
+        }
     };
 
     // Nothing moved: nothing is painted.
     EXPECT_TRUE (repaintAfter ([&] { board.timerCallback(); }).empty());
 
     // Only the left IN column lights up: only it is painted.
-    processor.inPeak[0] = 1.0f;
     const auto inLeft = inEditor (board.inMeterArea.withWidth (board.inMeterArea.getWidth() / 2));
-    const auto meterTick = repaintAfter ([&] { board.timerCallback(); });
+    const auto meterTick = repaintAfter ([&]
+    {
+        processor.inPeak[0] = processor.inPeak[0] > 0.5f ? 0.0f : 1.0f; // so that a retried tick changes too
+        board.timerCallback();
+    });
     ASSERT_FALSE (meterTick.empty());
     for (const auto& area : meterTick)
         EXPECT_TRUE (inLeft.contains (area)) << area.toString() << " is outside " << inLeft.toString();
