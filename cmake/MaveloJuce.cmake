@@ -47,15 +47,24 @@ function(mavelo_patch_vst3_wrapper)
     set(module ${JUCE_MODULES_DIR}/juce_audio_plugin_client)
     set(patch_file ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/vst3-wrapper-state-bounds.patch)
     set(copy ${CMAKE_BINARY_DIR}/juce-vst3-wrapper/juce_audio_plugin_client)
+    set(stage ${CMAKE_BINARY_DIR}/juce-vst3-wrapper-stage)
     find_program(MAVELO_PATCH patch REQUIRED)
-    file(REMOVE_RECURSE ${copy})
-    file(COPY ${module}/juce_audio_plugin_client_VST3.cpp ${module}/VST3 ${module}/utility DESTINATION ${copy})
-    execute_process(COMMAND ${MAVELO_PATCH} -p1 --forward --batch --silent -d ${copy} -i ${patch_file}
+    file(REMOVE_RECURSE ${stage})
+    file(COPY ${module}/juce_audio_plugin_client_VST3.cpp ${module}/VST3 ${module}/utility DESTINATION ${stage})
+    execute_process(COMMAND ${MAVELO_PATCH} -p1 --forward --batch --silent -d ${stage} -i ${patch_file}
         RESULT_VARIABLE patched OUTPUT_VARIABLE out ERROR_VARIABLE err)
     if(NOT patched EQUAL 0)
         message(FATAL_ERROR "cmake/vst3-wrapper-state-bounds.patch no longer applies to "
             "${module}/VST3/juce_VST3_Wrapper.cpp (JUCE changed?): ${out}${err}")
     endif()
+    # Only changed files are replaced, so configuring again rebuilds no bundle.
+    file(GLOB_RECURSE staged RELATIVE ${stage} ${stage}/*)
+    foreach(f ${staged})
+        get_filename_component(dir ${copy}/${f} DIRECTORY)
+        file(MAKE_DIRECTORY ${dir})
+        file(COPY_FILE ${stage}/${f} ${copy}/${f} ONLY_IF_DIFFERENT)
+    endforeach()
+    file(REMOVE_RECURSE ${stage})
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${patch_file} ${module}/VST3/juce_VST3_Wrapper.cpp)
     set_property(TARGET juce_audio_plugin_client_VST3 PROPERTY INTERFACE_SOURCES
         ${copy}/juce_audio_plugin_client_VST3.cpp)

@@ -209,7 +209,15 @@ InstallerSystem::CopyResult InstallerSystem::copyEntry (const juce::File& from, 
 
     if (S_ISREG (st.st_mode))
     {
-        if (! copyRegularFile (from, to, mode))
+        // A linked top-level entry (a payload laid out with links) is read where it points.
+        auto source = from;
+        if (followLink)
+            if (char* resolved = ::realpath (pathOf (from), nullptr))
+            {
+                source = juce::File (juce::String::fromUTF8 (resolved));
+                ::free (resolved);
+            }
+        if (! copyRegularFile (source, to, mode))
             return CopyResult::failed;
         copyTimes (st, to, false);
         return CopyResult::copied;

@@ -1,6 +1,7 @@
 // The installer's core in-process: catalogue and payload scan, one bundle's install, the worker,
 // the command line, the tool runner and the per-user lock.
 #include <climits>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include "Catalogue.h"
@@ -184,6 +185,15 @@ TEST_F (Seam, InstallOfTheStandaloneKeepsItExecutable)
     writeFile (source, "#!/bin/sh\necho key\n", 0755);
     EXPECT_EQ (installItem ({ source, system.applicationsFolder() }), "");
     EXPECT_EQ (describeTree (system.home / ".local/bin/ZORAVEL"), describeTree (source));
+
+    // A payload laid out with links (as the install script does) installs the file itself.
+    const auto linked = payload().getChildFile ("linked/ZORAVEL");
+    linked.getParentDirectory().createDirectory();
+    ASSERT_EQ (::symlink (source.getFullPathName().toRawUTF8(), linked.getFullPathName().toRawUTF8()), 0);
+    const auto elsewhere = system.home / "elsewhere";
+    EXPECT_EQ (installItem ({ linked, elsewhere }), "");
+    EXPECT_FALSE (elsewhere.getChildFile ("ZORAVEL").isSymbolicLink());
+    EXPECT_EQ (describeTree (elsewhere.getChildFile ("ZORAVEL")), describeTree (source));
 }
 
 TEST_F (Seam, DestinationThatIsAPlainFileCannotBeCreated)
