@@ -16,3 +16,26 @@
 #else
  #define MAVELO_X86_DISPATCH 0
 #endif
+
+namespace mavelo
+{
+// Whether this processor runs the AVX2 kernels (false wherever they are not built).
+inline bool processorHasAvx2() noexcept
+{
+#if MAVELO_X86_DISPATCH
+    return __builtin_cpu_supports ("avx2") != 0;
+#else
+    return false;
+#endif
+}
+
+// The same for the kernels that also use fused multiply-adds.
+inline bool processorHasAvx2AndFma() noexcept
+{
+#if MAVELO_X86_DISPATCH
+    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+#else
+    return false;
+#endif
+}
+} // namespace mavelo

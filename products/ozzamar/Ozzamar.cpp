@@ -43,12 +43,7 @@ Ozzamar::Ozzamar() : MaveloProcessor (makeSpec())
 
 void Ozzamar::allowFusedMultiplyAdd (bool allowed) noexcept
 {
-#if MAVELO_X86_DISPATCH
-    fusedMultiplyAdd = allowed && __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
-#else
-    fusedMultiplyAdd = false;
-    juce::ignoreUnused (allowed);
-#endif
+    fusedMultiplyAdd = allowed && processorHasAvx2AndFma();
 }
 
 void Ozzamar::readParameters()

@@ -27,12 +27,7 @@ Veltrin::Veltrin() : MaveloProcessor (makeSpec())
 
 void Veltrin::allowFusedMultiplyAdd (bool allowed) noexcept
 {
-#if MAVELO_X86_DISPATCH
-    fusedMultiplyAdd = allowed && __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
-#else
-    fusedMultiplyAdd = false;
-    juce::ignoreUnused (allowed);
-#endif
+    fusedMultiplyAdd = allowed && processorHasAvx2AndFma();
 }
 
 double Veltrin::effectiveCrossover (int index) const noexcept
