@@ -2,6 +2,7 @@
 // on the right channel, and the correlation of the final outputs.
 #include "Ulmenor.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace mavelo
@@ -50,6 +51,7 @@ void Ulmenor::process (double** channels, int numChannels, int numSamples)
     const int length = (int) rightDelay.size();
     const int delay = MidSideWidener::delayFor (haas * 0.001, sampleRate, length);
     int write = rightDelayWrite;
+    const double correlationBefore = widener.correlation;
 
     widener.process (left, right, numSamples, [&] (int i, double mid, double wideSide) {
         const double centre = mid * centreGain;
@@ -67,6 +69,25 @@ void Ulmenor::process (double** channels, int numChannels, int numSamples)
     });
 
     rightDelayWrite = write;
+
+    // A sample so large that the sums overflow leaves the filters and lines non-finite for good:
+    // silence and a meter that reads no number. Start afresh instead (the frame zeroes what this
+    // block let out); the meter keeps the value it had before the block.
+    bool finite = std::isfinite (widener.correlation);
+    for (const Biquad* s : { &widener.sideHighPass1, &widener.sideHighPass2, &widener.midHighPass })
+        finite = finite && std::isfinite (s->s1) && std::isfinite (s->s2);
+    if (! finite)
+    {
+        widener.sideHighPass1.reset();
+        widener.sideHighPass2.reset();
+        widener.midHighPass.reset();
+        std::fill (widener.midDelay.begin(), widener.midDelay.end(), 0.0);
+        widener.midDelayWrite = 0;
+        std::fill (rightDelay.begin(), rightDelay.end(), 0.0);
+        rightDelayWrite = 0;
+        widener.correlation = correlationBefore;
+    }
+
     displayValues[0].exchange ((float) smoothedCorrelation(), std::memory_order_relaxed);
 }
 
