@@ -70,22 +70,11 @@ void Ulmenor::process (double** channels, int numChannels, int numSamples)
 
     rightDelayWrite = write;
 
-    // A sample so large that the sums overflow leaves the filters and lines non-finite for good:
-    // silence and a meter that reads no number. Start afresh instead (the frame zeroes what this
-    // block let out); the meter keeps the value it had before the block.
-    bool finite = std::isfinite (widener.correlation);
-    for (const Biquad* s : { &widener.sideHighPass1, &widener.sideHighPass2, &widener.midHighPass })
-        finite = finite && std::isfinite (s->s1) && std::isfinite (s->s2);
-    if (! finite)
+    // After an overflowing sample, start afresh (the frame zeroes what this block let out).
+    if (widener.recoverIfNotFinite (correlationBefore))
     {
-        widener.sideHighPass1.reset();
-        widener.sideHighPass2.reset();
-        widener.midHighPass.reset();
-        std::fill (widener.midDelay.begin(), widener.midDelay.end(), 0.0);
-        widener.midDelayWrite = 0;
         std::fill (rightDelay.begin(), rightDelay.end(), 0.0);
         rightDelayWrite = 0;
-        widener.correlation = correlationBefore;
     }
 
     displayValues[0].exchange ((float) smoothedCorrelation(), std::memory_order_relaxed);
