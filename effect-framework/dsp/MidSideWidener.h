@@ -123,6 +123,26 @@ struct MidSideWidener
         return true;
     }
 
+    // A sample so large that the mid and side sums overflow leaves the filters and the line
+    // non-finite for good: silence and a meter that reads no number. Called after a block:
+    // clears them and puts the meter back to the value it had before the block. Returns
+    // whether it had to.
+    bool recoverIfNotFinite (double correlationBefore) noexcept
+    {
+        bool finite = std::isfinite (correlation);
+        for (const Biquad* s : { &sideHighPass1, &sideHighPass2, &midHighPass })
+            finite = finite && std::isfinite (s->s1) && std::isfinite (s->s2);
+        if (finite)
+            return false;
+        sideHighPass1.reset();
+        sideHighPass2.reset();
+        midHighPass.reset();
+        std::fill (midDelay.begin(), midDelay.end(), 0.0);
+        midDelayWrite = 0;
+        correlation = correlationBefore;
+        return true;
+    }
+
     // One step of the meter: the block's correlation (1 for silence) weighted 0.2.
     static double smoothCorrelation (double previous, double sumLR, double sumLL, double sumRR) noexcept
     {

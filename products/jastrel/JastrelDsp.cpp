@@ -98,6 +98,14 @@ void Jastrel::process (double** channels, int numChannels, int numSamples)
     power = p;
     ride = r;
 
+    // A sample whose square overflows leaves the power NaN for good: every later level would
+    // read as silence and the rider would never ride again. Start afresh instead, as prepare does.
+    if (! std::isfinite (power) || ! std::isfinite (ride))
+    {
+        power = 0.0;
+        ride = 0.0;
+    }
+
     const double level = 10.0 * std::log10 (std::max (1.0e-24, power));
     displayValues[0].exchange ((float) ride, std::memory_order_relaxed);
     displayValues[1].exchange ((float) level, std::memory_order_relaxed);

@@ -190,11 +190,14 @@ void Nimbrel::processWiden (double** channels, int numSamples) noexcept
     widen.core.setSettings (widen.width, widen.spread, widen.monoBelowHz);
     double* const left = channels[0];
     double* const right = channels[1];
+    const double correlationBefore = widen.core.correlation;
     widen.core.process (left, right, numSamples, [left, right] (int i, double mid, double wideSide) {
         left[i] = mid + wideSide;
         right[i] = mid - wideSide;
         return std::pair<double, double> { left[i], right[i] };
     });
+    // After an overflowing sample, start afresh (the frame zeroes what this block let out).
+    widen.core.recoverIfNotFinite (correlationBefore);
 }
 
 void Nimbrel::publishMeters() noexcept

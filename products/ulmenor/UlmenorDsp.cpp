@@ -2,6 +2,7 @@
 // on the right channel, and the correlation of the final outputs.
 #include "Ulmenor.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace mavelo
@@ -50,6 +51,7 @@ void Ulmenor::process (double** channels, int numChannels, int numSamples)
     const int length = (int) rightDelay.size();
     const int delay = MidSideWidener::delayFor (haas * 0.001, sampleRate, length);
     int write = rightDelayWrite;
+    const double correlationBefore = widener.correlation;
 
     widener.process (left, right, numSamples, [&] (int i, double mid, double wideSide) {
         const double centre = mid * centreGain;
@@ -67,6 +69,14 @@ void Ulmenor::process (double** channels, int numChannels, int numSamples)
     });
 
     rightDelayWrite = write;
+
+    // After an overflowing sample, start afresh (the frame zeroes what this block let out).
+    if (widener.recoverIfNotFinite (correlationBefore))
+    {
+        std::fill (rightDelay.begin(), rightDelay.end(), 0.0);
+        rightDelayWrite = 0;
+    }
+
     displayValues[0].exchange ((float) smoothedCorrelation(), std::memory_order_relaxed);
 }
 

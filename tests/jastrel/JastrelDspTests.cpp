@@ -231,3 +231,23 @@ TEST (JastrelDsp, SilenceAfterPrepareReadsMinus240)
     EXPECT_EQ (plugin.displayValues[1].load(), -240.0f);
     EXPECT_EQ (plugin.displayValues[0].load(), 0.0f);
 }
+
+// A sample so large that its square overflows (the frame passes any finite sample, so it is
+// fed directly) must not leave the power NaN and the rider idle for good.
+TEST (JastrelDsp, RecoversFromAnOverflowingSample)
+{
+    JastrelRig poisoned;
+    std::vector<double> left (512, 0.1), right (512, 0.1);
+    left[100] = right[100] = 1.0e200;
+    double* ch[2] = { left.data(), right.data() };
+    poisoned.plugin.process (ch, 2, 512);
+    EXPECT_TRUE (std::isfinite (poisoned.level()));
+
+    const auto tone = sine (1000.0, fs, 96000, 0.1);
+    JastrelRig fresh;
+    auto l = tone, r = tone, lf = tone, rf = tone;
+    poisoned.run (l, r);
+    fresh.run (lf, rf);
+    EXPECT_EQ (l, lf) << "plays on as a freshly prepared rider";
+    EXPECT_NEAR (poisoned.ride(), 5.01, 0.05) << "rides again";
+}

@@ -203,14 +203,29 @@ TEST (NimbrelEq, ABandAtZeroIsSkippedAndResumesFromItsState)
     EXPECT_TRUE (sameState (rig.plugin.eq.filters[0][1], band2));
     EXPECT_TRUE (sameState (rig.plugin.eq.filters[1][5], band6));
 
-    // Back above 0 dB: the band runs on from the state it kept, not from a cleared one.
+    // Back above 0 dB: the band runs on from the state it kept, not from a cleared one. One
+    // sample reaches band 2 through the low cut and band 1 (low shelf); the state it leaves
+    // there must be the kept state advanced by that sample.
     rig.set ("bright", 40.0f);
     const auto before = rig.plugin.eq.filters[0][1];
-    rig.plugin.readParameters();
-    std::vector<double> one { 0.0 }, other { 0.0 };
-    rig.run (one, other);
-    EXPECT_FALSE (sameState (rig.plugin.eq.filters[0][1], before));
     EXPECT_TRUE (sameState (before, band2));
+    auto lowCut1 = rig.plugin.eq.filters[0][6], lowCut2 = rig.plugin.eq.filters[0][7], band1 = rig.plugin.eq.filters[0][0];
+    auto kept = band2, cleared = band2;
+    cleared.reset();
+    rig.plugin.readParameters();
+    const auto& eq = rig.plugin.eq;
+    ASSERT_NEAR (eq.gainDb[1], -1.0, 1.0e-5);
+    for (auto* s : { &kept, &cleared })
+        s->design (mavelo::Biquad::Kind::peaking, eq.freq[1], eq.q[1], eq.gainDb[1], fs);
+    const double x = 0.5;
+    const double intoBand2 = band1.process (lowCut2.process (lowCut1.process (x)));
+    kept.process (intoBand2);
+    cleared.process (intoBand2);
+    ASSERT_GT (std::abs (kept.s1 - cleared.s1), 1.0e-6) << "the kept state must make a difference here";
+    std::vector<double> one { x }, other { x };
+    rig.run (one, other);
+    EXPECT_NEAR (rig.plugin.eq.filters[0][1].s1, kept.s1, 1.0e-12);
+    EXPECT_NEAR (rig.plugin.eq.filters[0][1].s2, kept.s2, 1.0e-12);
 }
 
 //==============================================================================

@@ -232,6 +232,29 @@ TEST (NimbrelWiden, MonoSineAtFullWidth)
     EXPECT_NEAR (toDb (toneAmplitude (right, 1000.0, fs, 24000) / a), 2.94, 0.02);
 }
 
+// A sample so large that the mid and side sums overflow (the frame passes any finite sample, so
+// it is fed directly) must not leave the layer silent and the meter without a number for good.
+TEST (NimbrelWiden, RecoversFromAnOverflowingSample)
+{
+    for (double huge : { 1.7e308, -1.7e308 })
+    {
+        Rig poisoned, fresh;
+        poisoned.only (6);
+        fresh.only (6);
+        auto left = noise (512, 0.5, 1), right = noise (512, 0.5, 2);
+        left[100] = right[100] = huge;
+        poisoned.direct (left, right, 2);
+        EXPECT_TRUE (std::isfinite (poisoned.slot (5))) << huge;
+
+        const auto l0 = noise (9600, 0.5, 3), r0 = noise (9600, 0.4, 4);
+        auto l = l0, r = r0, lf = l0, rf = r0;
+        poisoned.run (l, r);
+        fresh.run (lf, rf);
+        EXPECT_EQ (l, lf) << huge;
+        EXPECT_EQ (r, rf) << huge;
+    }
+}
+
 TEST (NimbrelWiden, OneChannelSkipsTheLayerAndKeepsTheCorrelation)
 {
     Rig rig;

@@ -270,3 +270,29 @@ TEST (UlmenorDsp, SilenceMovesTheMeterTowardOneOneStepPerCall)
         EXPECT_FLOAT_EQ (rig.meter(), (float) rig.plugin.smoothedCorrelation());
     }
 }
+
+// A sample so large that the mid and side sums overflow (the frame passes any finite sample, so
+// it is fed directly) must not leave the filters and lines non-finite, the plug-in silent and
+// the meter without a number for good.
+TEST (UlmenorDsp, RecoversFromAnOverflowingSample)
+{
+    for (double huge : { 1.7e308, -1.7e308 })
+    {
+        UlmenorRig poisoned;
+        poisoned.set ("haas", 5.0f);
+        auto left = noise (512, 0.5, 1), right = noise (512, 0.5, 2);
+        left[100] = right[100] = huge;
+        poisoned.call (left, right);
+        EXPECT_TRUE (std::isfinite (poisoned.meter())) << huge;
+
+        UlmenorRig fresh;
+        fresh.set ("haas", 5.0f);
+        const auto l0 = noise (9600, 0.5, 3), r0 = noise (9600, 0.4, 4);
+        auto l = l0, r = r0, lf = l0, rf = r0;
+        poisoned.run (l, r);
+        fresh.run (lf, rf);
+        EXPECT_EQ (l, lf) << huge;
+        EXPECT_EQ (r, rf) << huge;
+        EXPECT_EQ (poisoned.plugin.smoothedCorrelation(), fresh.plugin.smoothedCorrelation()) << huge;
+    }
+}
