@@ -41,6 +41,7 @@ void RackDisplay::paint (juce::Graphics& g)
 
     const auto& labels = processor.spec->meterLabels;
     const int n = labels.size();
+    juce::String key; // what the rows show, as rowsKey() spells it
     if (n > 0)
     {
         const auto hh = juce::jmax (0.0f, H - 32.0f);
@@ -48,6 +49,7 @@ void RackDisplay::paint (juce::Graphics& g)
         for (int i = 0; i < n; ++i)
         {
             const bool on = layerOn (i);
+            key << (on ? "1" : "0");
             const auto y = (16.0f + hh) - (float) (i + 1) * rh;
             const auto e = 16.0f - 2.0f * (float) i;
             const juce::Rectangle<float> pill (22.0f + e, y + 2.0f, juce::jmax (0.0f, juce::jmax (0.0f, xr - (22.0f + e)) - e),
@@ -63,9 +65,56 @@ void RackDisplay::paint (juce::Graphics& g)
             if (! on)
                 text (g, "OFF", textBox, juce::Justification::centredRight, 13.0f);
             else if (i < MaveloProcessor::numDisplayValues)
-                text (g, juce::String ((double) displayValue (i), 1) + processor.spec->meterUnit (i), textBox, juce::Justification::centredRight, 13.0f);
+            {
+                const auto value = juce::String ((double) displayValue (i), 1) + processor.spec->meterUnit (i);
+                text (g, value, textBox, juce::Justification::centredRight, 13.0f);
+                key << value;
+            }
+            key << "|";
         }
     }
+
+    // A paint of the whole screen is what the rows show from now on.
+    rowsShown = g.getClipBounds().contains (getLocalBounds());
+    if (rowsShown)
+        shownRows = key;
+
+    if (! isStillDrawnByFrame())
+        paintTitlePanel (g);
+}
+
+void RackDisplay::paintStill (juce::Graphics& g)
+{
+    if (getWidth() <= 0 || getHeight() <= 0)
+        return;
+    ScreenView::paintStill (g);
+    paintTitlePanel (g);
+}
+
+bool RackDisplay::pictureChanged()
+{
+    return ! rowsShown || rowsKey() != shownRows;
+}
+
+juce::String RackDisplay::rowsKey() const
+{
+    juce::String key;
+    const int n = processor.spec->meterLabels.size();
+    for (int i = 0; i < n; ++i)
+    {
+        key << (layerOn (i) ? "1" : "0");
+        if (layerOn (i) && i < MaveloProcessor::numDisplayValues)
+            key << juce::String ((double) displayValue (i), 1) << processor.spec->meterUnit (i);
+        key << "|";
+    }
+    return key;
+}
+
+void RackDisplay::paintTitlePanel (juce::Graphics& g)
+{
+    const auto W = (float) getWidth();
+    const auto H = (float) getHeight();
+    const auto lw = juce::jmax (0.0f, 0.62f * W);
 
     // Title panel: title, note and the face below them.
     const auto x = lw + 32.0f;

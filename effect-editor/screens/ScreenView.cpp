@@ -29,7 +29,8 @@ void ScreenView::runInitialTicks()
 void ScreenView::timerCallback()
 {
     tick();
-    repaint();
+    if (pictureChanged())
+        repaint();
 }
 
 float ScreenView::displayValue (int index) const
@@ -70,8 +71,9 @@ double ScreenView::sampleRateOr (double fallback) const
 
 void ScreenView::paintBackground (juce::Graphics& g)
 {
+    // The background alone: a screen with more in its still picture draws the rest itself.
     if (! isStillDrawnByFrame())
-        paintStill (g);
+        ScreenView::paintStill (g);
 }
 
 void ScreenView::paintStill (juce::Graphics& g)

@@ -33,6 +33,10 @@ public:
 
     void timerCallback() override;
 
+    // Whether what paint() would draw now differs from what the screen shows; a tick leaves a
+    // screen whose picture stands still unrepainted. Unless a screen knows, it always differs.
+    virtual bool pictureChanged() { return true; }
+
     // The screen's background, which the frame may hold in its cached layer.
     void paintStill (juce::Graphics& g) override;
 

@@ -11,6 +11,7 @@
 #include "BoardTestSupport.h"
 #include "board/MaveloBoard.h"
 #include "look/FramedEditor.h"
+#include "screens/RackDisplay.h"
 
 namespace mavelo::test
 {
@@ -25,6 +26,20 @@ bool sameImage (const juce::Image& a, const juce::Image& b)
         if (std::memcmp (da.getLinePointer (y), db.getLinePointer (y), (size_t) (a.getWidth() * da.pixelStride)) != 0)
             return false;
     return true;
+}
+
+// Where two equally sized images differ, for failure messages.
+juce::String differences (const juce::Image& a, const juce::Image& b)
+{
+    juce::Rectangle<int> box;
+    int n = 0;
+    for (int y = 0; y < juce::jmin (a.getHeight(), b.getHeight()); ++y)
+        for (int x = 0; x < juce::jmin (a.getWidth(), b.getWidth()); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+            {
+                box = n++ == 0 ? juce::Rectangle<int> (x, y, 1, 1) : box.getUnion ({ x, y, 1, 1 });
+            }
+    return juce::String (n) + " pixels differ within " + box.toString();
 }
 
 // The editor as a host's window shows it, once through the layer and once drawn in full.
@@ -56,6 +71,19 @@ struct OpenEditor
     MaveloBoard* board;
 };
 
+// A rack with three rows, the second switched on and showing its meter.
+const PluginSpec& rackSpec()
+{
+    static const PluginSpec spec = []
+    {
+        auto s = makeExampleSpec (DisplayKind::rack);
+        s.meterLabels = { "EXCITE", "OPTO", "WIDEN" };
+        s.params.push_back (makeParam ("on2", "On 2", "", 2, 0, 0.0f, 1.0f, 1.0f));
+        return s;
+    }();
+    return spec;
+}
+
 bool haveDisplay()
 {
     const char* display = std::getenv ("DISPLAY");
@@ -65,10 +93,13 @@ bool haveDisplay()
 
 TEST (EditorLayer, RendersTheSamePixelsAsDrawingEverythingForEveryScreen)
 {
-    for (int kind = 0; kind < 5; ++kind)
+    // Every screen, and a rack with rows.
+    const auto& rackWithRows = rackSpec();
+    for (int kind = 0; kind < 6; ++kind)
     {
         SCOPED_TRACE ("display kind " + juce::String (kind));
-        ExampleProcessor processor (exampleSpec (kind));
+        ExampleProcessor processor (kind < 5 ? exampleSpec (kind) : rackWithRows);
+        processor.displayValues[1] = -3.25f;
         processor.prepareToPlay (48000.0, 512);
         processor.inPeak[0] = 0.5f;
         processor.outPeak[1] = 1.0f;
@@ -76,7 +107,8 @@ TEST (EditorLayer, RendersTheSamePixelsAsDrawingEverythingForEveryScreen)
         ASSERT_NE (open.board, nullptr);
 
         const auto initial = renderBothWays (*open.editor);
-        EXPECT_TRUE (sameImage (initial.cached, initial.uncached)) << "initial scale";
+        EXPECT_TRUE (sameImage (initial.cached, initial.uncached))
+            << "initial scale: " << differences (initial.cached, initial.uncached);
         // A render at twice the pixels, as on a high-density display.
         const auto dense = renderBothWays (*open.editor, 2.0f);
         EXPECT_EQ (dense.cached.getWidth(), 2 * open.editor->getWidth());
@@ -169,6 +201,34 @@ TEST (EditorLayer, TheBoardPaintedOnItsOwnStillDrawsItsBackground)
     const auto probe = alone.getPixelAt (300, 90);
     EXPECT_LT (std::abs ((int) probe.getRed() - (int) tint.getRed()) + std::abs ((int) probe.getGreen() - (int) tint.getGreen())
                    + std::abs ((int) probe.getBlue() - (int) tint.getBlue()), 60);
+}
+
+TEST (EditorLayer, ARackScreenIsRepaintedOnlyWhenItsRowsChange)
+{
+    ExampleProcessor processor (rackSpec());
+    processor.displayValues[1] = -3.0f;
+    RackDisplay rack (processor);
+    rack.stopTimer();
+    rack.setSize (600, 230);
+    const auto paintAll = [&rack] { rack.createComponentSnapshot (rack.getLocalBounds(), true, 1.0f); };
+
+    EXPECT_TRUE (rack.pictureChanged()) << "never painted";
+    paintAll();
+    EXPECT_FALSE (rack.pictureChanged());
+
+    processor.displayValues[1] = -6.0f;
+    EXPECT_TRUE (rack.pictureChanged()) << "a new meter text";
+    paintAll();
+    processor.displayValues[1] = -6.01f; // shows as -6.0 all the same
+    EXPECT_FALSE (rack.pictureChanged());
+
+    processor.apvts.getParameter ("on2")->setValueNotifyingHost (0.0f);
+    EXPECT_TRUE (rack.pictureChanged()) << "a row switched off";
+    paintAll();
+    EXPECT_FALSE (rack.pictureChanged());
+
+    rack.createComponentSnapshot ({ 0, 0, 100, 100 }, true, 1.0f);
+    EXPECT_TRUE (rack.pictureChanged()) << "after a partial paint the rows are not known";
 }
 
 // Records the area of every paint of the frame that a real window asks for.
