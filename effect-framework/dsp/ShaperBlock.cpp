@@ -95,8 +95,7 @@ namespace
 {
 using ShapeFunction = void (*) (AdaaShaper&, double*, int) noexcept;
 const ShapeFunction shapeChosen = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") ? ShapeFunction (wide::shapeAll) : ShapeFunction (plain::shapeAll);
+    return cpuHasAvx2() ? ShapeFunction (wide::shapeAll) : ShapeFunction (plain::shapeAll);
 }();
 
 using ExciteFunction = void (*) (HarmonicExciter&, const double* const[2][4], double* const[2], int, int,

@@ -16,3 +16,21 @@
 #else
  #define MAVELO_X86_DISPATCH 0
 #endif
+
+#if MAVELO_X86_DISPATCH
+namespace mavelo
+{
+// Whether the run-time selection takes the AVX2 kernels: the processor has AVX2, and the build
+// does not pin the SSE2 baseline (MAVELO_X86_NO_AVX2, defined to measure and test the two-wide
+// forms on a processor that has AVX2).
+inline bool cpuHasAvx2() noexcept
+{
+ #if defined(MAVELO_X86_NO_AVX2)
+    return false;
+ #else
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") != 0;
+ #endif
+}
+} // namespace mavelo
+#endif
