@@ -38,6 +38,7 @@ VocalCompressorMeters process (const VocalCompressorSettings& settings, VocalCom
     // Make-up and trim, and the step into the clipper's unit range, in one factor.
     const double inputScale = std::pow (10.0, (makeupDb + settings.trimDb) / 20.0) / ceilingGain;
     const double smoothing = std::exp (-1.0 / (0.002 * fs));
+    const double approach = 1.0 - smoothing;
     const double liftScale = settings.energyPercent / 100.0 * 0.6;
     const bool lifting = liftScale > 0.0;
     const double gateDb = settings.gateDb;
@@ -71,22 +72,22 @@ VocalCompressorMeters process (const VocalCompressorSettings& settings, VocalCom
         vectormath::linearToDb (levelLinear, levelDb, len);
         vectormath::linearToDb (leadLinear, leadDb, len);
 
+        // The gain terms and the 2 ms smoother in one loop: the terms depend only on their own
+        // sample and fill the time the smoother's recurrence waits, which is kept to one multiply
+        // and one add per sample as smoothing s + (1 - smoothing) target.
+        double smoothed = state.smoothedGainDb;
         for (int i = 0; i < len; ++i)
         {
             const double lift = lifting ? std::min (9.0, std::max (0.0, leadDb[i]) * liftScale) : 0.0;
             const double gateGain = gateDb > levelDb[i] ? std::max (2.0 * (levelDb[i] - gateDb), -40.0) : 0.0;
             const double compGain = kneeGainDb (levelDb[i] + lift - threshold, slope);
-            gains[i] = gateGain + lift + compGain; // the target gain in dB
+            const double target = gateGain + lift + compGain; // the target gain in dB
 
             compressionMax = std::max (compressionMax, -compGain);
             gateMax = std::max (gateMax, -gateGain);
             liftMax = std::max (liftMax, lift);
-        }
 
-        double smoothed = state.smoothedGainDb;
-        for (int i = 0; i < len; ++i)
-        {
-            smoothed = gains[i] + (smoothed - gains[i]) * smoothing;
+            smoothed = smoothing * smoothed + approach * target;
             levelLinear[i] = smoothed; // reused: the smoothed gain in dB
         }
         state.smoothedGainDb = smoothed;
