@@ -62,10 +62,12 @@ VocalCompressorMeters process (const VocalCompressorSettings& settings, VocalCom
         {
             const double p = std::max (std::abs (in0[i]), std::abs (in1[i]));
             levelLinear[i] = std::max (level.process (p), 1e-12);
-            const double fastEnvelope = std::max (fast.process (p), 1e-12);
-            const double slowEnvelope = std::max (slow.process (p), 1e-12);
-            leadLinear[i] = fastEnvelope / slowEnvelope; // how far the transient envelope leads
+            leadLinear[i] = std::max (fast.process (p), 1e-12);
+            levelDb[i] = std::max (slow.process (p), 1e-12); // reused below: the slow envelope
         }
+        // How far the transient envelope leads: the divisions in a pass of their own, side by side.
+        for (int i = 0; i < len; ++i)
+            leadLinear[i] /= levelDb[i];
         state.level = level;
         state.fast = fast;
         state.slow = slow;
