@@ -168,6 +168,6 @@ TEST (IdrovaneReference, ProcessMatchesTheStraightforwardCompressor)
                         ADD_FAILURE() << "channel " << c << ", sample " << i << ": " << a << " instead of " << b;
                 }
             EXPECT_GT (measure::rms (got[0].data(), got[0].size()), 0.01);
-            printf ("DEVLOG %s %d: %g (tolerance %g)\n", s.name, channels, largest, tolerance);
+            RecordProperty (std::string ("largest difference, ") + s.name + (channels == 2 ? ", stereo" : ", mono"), std::to_string (largest));
         }
 }
