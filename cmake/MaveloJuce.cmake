@@ -47,15 +47,24 @@ function(mavelo_patch_vst3_wrapper)
     set(module ${JUCE_MODULES_DIR}/juce_audio_plugin_client)
     set(patch_file ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/vst3-wrapper-state-bounds.patch)
     set(copy ${CMAKE_BINARY_DIR}/juce-vst3-wrapper/juce_audio_plugin_client)
+    set(stage ${CMAKE_BINARY_DIR}/juce-vst3-wrapper-stage)
     find_program(MAVELO_PATCH patch REQUIRED)
-    file(REMOVE_RECURSE ${copy})
-    file(COPY ${module}/juce_audio_plugin_client_VST3.cpp ${module}/VST3 ${module}/utility DESTINATION ${copy})
-    execute_process(COMMAND ${MAVELO_PATCH} -p1 --forward --batch --silent -d ${copy} -i ${patch_file}
+    file(REMOVE_RECURSE ${stage})
+    file(COPY ${module}/juce_audio_plugin_client_VST3.cpp ${module}/VST3 ${module}/utility DESTINATION ${stage})
+    execute_process(COMMAND ${MAVELO_PATCH} -p1 --forward --batch --silent -d ${stage} -i ${patch_file}
         RESULT_VARIABLE patched OUTPUT_VARIABLE out ERROR_VARIABLE err)
     if(NOT patched EQUAL 0)
         message(FATAL_ERROR "cmake/vst3-wrapper-state-bounds.patch no longer applies to "
             "${module}/VST3/juce_VST3_Wrapper.cpp (JUCE changed?): ${out}${err}")
     endif()
+    # Only changed files are replaced, so configuring again rebuilds no bundle.
+    file(GLOB_RECURSE staged RELATIVE ${stage} ${stage}/*)
+    foreach(f ${staged})
+        get_filename_component(dir ${copy}/${f} DIRECTORY)
+        file(MAKE_DIRECTORY ${dir})
+        file(COPY_FILE ${stage}/${f} ${copy}/${f} ONLY_IF_DIFFERENT)
+    endforeach()
+    file(REMOVE_RECURSE ${stage})
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${patch_file} ${module}/VST3/juce_VST3_Wrapper.cpp)
     set_property(TARGET juce_audio_plugin_client_VST3 PROPERTY INTERFACE_SOURCES
         ${copy}/juce_audio_plugin_client_VST3.cpp)
@@ -65,6 +74,26 @@ mavelo_patch_vst3_wrapper()
 # The copy every deliverable links, and the test host's copy with VST3 hosting.
 mavelo_add_juce_lib(mavelo_juce)
 mavelo_add_juce_lib(mavelo_juce_host HOSTING)
+
+# The audio file readers and the device layer of the stand-alone format, for the key detector
+# only: its own library on top of mavelo_juce (the plug-ins' JUCE copy), so no effect bundle
+# links the codecs or ALSA. The module sources are compiled here directly; linking JUCE's module
+# targets would compile their dependencies a second time.
+pkg_check_modules(MAVELO_CODECS REQUIRED IMPORTED_TARGET flac vorbisenc vorbisfile vorbis ogg)
+pkg_check_modules(MAVELO_ALSA REQUIRED IMPORTED_TARGET alsa)
+add_library(mavelo_juce_media STATIC
+    ${JUCE_MODULES_DIR}/juce_audio_formats/juce_audio_formats.cpp
+    ${JUCE_MODULES_DIR}/juce_audio_devices/juce_audio_devices.cpp
+    ${JUCE_MODULES_DIR}/juce_audio_utils/juce_audio_utils.cpp)
+target_include_directories(mavelo_juce_media PUBLIC ${JUCE_MODULES_DIR})
+target_compile_definitions(mavelo_juce_media PUBLIC
+    JUCE_MODULE_AVAILABLE_juce_audio_formats=1
+    JUCE_MODULE_AVAILABLE_juce_audio_devices=1
+    JUCE_MODULE_AVAILABLE_juce_audio_utils=1
+    JUCE_USE_MP3AUDIOFORMAT=1)
+target_link_libraries(mavelo_juce_media PUBLIC mavelo_juce PkgConfig::MAVELO_CODECS PkgConfig::MAVELO_ALSA)
+set_target_properties(mavelo_juce_media PROPERTIES POSITION_INDEPENDENT_CODE ON
+    VISIBILITY_INLINES_HIDDEN ON C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden)
 
 # mavelo_add_library(name DIRS dir... [LINKS lib...]): a static library of every .cpp in the
 # given folders (relative to the calling CMakeLists), skipped while the folders hold none.
@@ -85,13 +114,16 @@ function(mavelo_add_library name)
         VISIBILITY_INLINES_HIDDEN ON CXX_VISIBILITY_PRESET hidden)
 endfunction()
 
-# mavelo_add_effect(Target PLUGIN_CODE Xxxx SOURCES ... [NO_INSTALL]): one effect plug-in as a
-# VST3 bundle. The shared-code target <Target> is a static library that tests and benchmarks
+# mavelo_add_effect(Target PLUGIN_CODE Xxxx SOURCES ... [FORMATS ...] [NO_INSTALL]): one effect
+# plug-in as a VST3 bundle (FORMATS adds others, e.g. Standalone). The shared-code target <Target> is a static library that tests and benchmarks
 # link too. NO_INSTALL keeps a test-only bundle out of the install script.
 function(mavelo_add_effect target)
-    cmake_parse_arguments(ARG "NO_INSTALL" "PLUGIN_CODE;PLUGIN_NAME" "SOURCES;LINKS" ${ARGN})
+    cmake_parse_arguments(ARG "NO_INSTALL" "PLUGIN_CODE;PLUGIN_NAME" "SOURCES;LINKS;FORMATS" ${ARGN})
     if(NOT ARG_PLUGIN_NAME)
         set(ARG_PLUGIN_NAME ${target})
+    endif()
+    if(NOT ARG_FORMATS)
+        set(ARG_FORMATS VST3)
     endif()
     string(TOLOWER ${target} lower)
     juce_add_plugin(${target}
@@ -103,7 +135,7 @@ function(mavelo_add_effect target)
         VERSION ${PROJECT_VERSION}
         PLUGIN_MANUFACTURER_CODE Mvlo
         PLUGIN_CODE ${ARG_PLUGIN_CODE}
-        FORMATS VST3
+        FORMATS ${ARG_FORMATS}
         VST3_CATEGORIES Fx
         IS_SYNTH FALSE NEEDS_MIDI_INPUT FALSE NEEDS_MIDI_OUTPUT FALSE IS_MIDI_EFFECT FALSE
         EDITOR_WANTS_KEYBOARD_FOCUS FALSE

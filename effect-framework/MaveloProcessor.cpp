@@ -137,12 +137,12 @@ bool MaveloProcessor::hasResponseCurve() const { return false; }
 double MaveloProcessor::responseDb (double) const { return 0.0; }
 std::vector<double> MaveloProcessor::curveMarkers() const { return {}; }
 
-std::vector<double> MaveloProcessor::leadingParameterValues (int count) const
+std::vector<double> MaveloProcessor::crossoverMarkers() const
 {
-    std::vector<double> values;
-    for (int i = 0; i < std::min (count, (int) rawValues.size()); ++i)
-        values.push_back ((double) rawValues[(size_t) i]->load (std::memory_order_relaxed));
-    return values;
+    std::vector<double> markers;
+    for (size_t i = 0; i < 3 && i < rawValues.size(); ++i)
+        markers.push_back ((double) rawValues[i]->load (std::memory_order_relaxed));
+    return markers;
 }
 ParamValueList MaveloProcessor::smartScanTargets (const SmartScanResult&) { return {}; }
 

@@ -102,9 +102,9 @@ public:
     virtual double responseDb (double freqHz) const;
     virtual std::vector<double> curveMarkers() const;
 
-    // The live values of the first count parameters, in order: the markers of the products whose
-    // first parameters are their crossovers.
-    std::vector<double> leadingParameterValues (int count) const;
+    // The live values of the first three parameters, as set (unclamped, unspaced): the markers
+    // of the multiband products, whose descriptions open with their crossovers x1, x2, x3.
+    std::vector<double> crossoverMarkers() const;
 
     // The product's parameter suggestions for an analysed track (message thread).
     virtual ParamValueList smartScanTargets (const SmartScanResult& result);

@@ -1,15 +1,19 @@
 // Draws the family's knob filmstrip, the product knob caps and the badge, and writes them as PNG
-// files into the folder given on the command line. The committed images under assets/images
-// are this program's output; a test re-runs it and compares, so the two never drift apart.
+// files into the folder given on the command line; the installer's logo, tray and cloud go into
+// its "installer" subfolder. The committed images under assets/images are this program's
+// output; tests re-run it and compare, so the two never drift apart.
 #include <cmath>
 #include <cstdio>
 #include <juce_graphics/juce_graphics.h>
+
+#include "Fonts.h"
 
 namespace
 {
 using juce::Colour;
 using juce::ColourGradient;
 using juce::Graphics;
+using juce::Rectangle;
 
 constexpr float pi = juce::MathConstants<float>::pi;
 
@@ -253,6 +257,136 @@ void drawBadge (Graphics& g, float u)
 }
 
 //==============================================================================
+// The installer's logo: the family name in pink candy letters with a chrome rim and sparkles.
+void drawLogo (Graphics& g)
+{
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText (juce::Font (mavelo::roundedTypeface()).withHeight (100.0f), "MAVELO", 0.0f, 0.0f);
+    juce::Path letters;
+    glyphs.createPath (letters);
+    letters.applyTransform (letters.getTransformToScaleToFit ({ 34.0f, 16.0f, 412.0f, 100.0f }, true));
+    const auto box = letters.getBounds();
+
+    g.setColour (Colour (0x664a1060));
+    g.fillPath (letters, juce::AffineTransform::translation (5.0f, 6.0f));
+    g.setColour (Colour (0xff1b1030));
+    g.strokePath (letters, juce::PathStrokeType (9.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    g.setColour (Colour (0xfff2f6ff));
+    g.strokePath (letters, juce::PathStrokeType (4.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+
+    ColourGradient candy (Colour (0xffff8cc8), 0, box.getY(), Colour (0xffb8005c), 0, box.getBottom(), false);
+    candy.addColour (0.48, Colour (0xffff2d95));
+    candy.addColour (0.52, Colour (0xffd9006f));
+    g.setGradientFill (candy);
+    g.fillPath (letters);
+
+    // Gloss over the upper half of the letters.
+    {
+        Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (letters);
+        ColourGradient gloss (Colour (0xb2ffffff), 0, box.getY(), Colour (0x00ffffff), 0, box.getCentreY(), false);
+        g.setGradientFill (gloss);
+        g.fillRect (box.withHeight (box.getHeight() * 0.5f));
+    }
+
+    // Sparkles around the name.
+    const struct { float x, y, r; juce::uint32 colour; } sparkles[] = {
+        { 18, 30, 12, 0xffffd400 }, { 462, 24, 10, 0xff35c8ff }, { 452, 116, 8, 0xffff2d95 }, { 30, 118, 7, 0xff8a4dff },
+    };
+    for (const auto& s : sparkles)
+    {
+        juce::Path star;
+        star.startNewSubPath (s.x, s.y - s.r);
+        star.quadraticTo (s.x, s.y, s.x + s.r, s.y);
+        star.quadraticTo (s.x, s.y, s.x, s.y + s.r);
+        star.quadraticTo (s.x, s.y, s.x - s.r, s.y);
+        star.quadraticTo (s.x, s.y, s.x, s.y - s.r);
+        star.closeSubPath();
+        g.setColour (Colour (s.colour));
+        g.fillPath (star);
+        g.setColour (Colour (0xff1b1030));
+        g.strokePath (star, juce::PathStrokeType (1.5f));
+    }
+}
+
+// Horizontal centre of tray place s (0 to 11) in tray pixels: the installer lands knob centres
+// at these fractions of the tray's width, at 0.36 of its height.
+float trayPlaceX (int s)
+{
+    return 900.0f * (((float) s * 0.95f - 5.225f) * 96.774f + 600.0f) / 1200.0f;
+}
+
+// The tray the knobs land in: a candy tray with twelve round seats.
+void drawTray (Graphics& g)
+{
+    const Rectangle<float> body (6, 12, 888, 146);
+
+    g.setColour (Colour (0x40000000));
+    g.fillRoundedRectangle (body.translated (0, 5), 58.0f);
+
+    ColourGradient fill (Colour (0xffffffff), 0, body.getY(), Colour (0xffffb8dc), 0, body.getBottom(), false);
+    fill.addColour (0.6, Colour (0xffffdcee));
+    g.setGradientFill (fill);
+    g.fillRoundedRectangle (body, 58.0f);
+
+    // The front lip.
+    {
+        Graphics::ScopedSaveState state (g);
+        juce::Path outline;
+        outline.addRoundedRectangle (body, 58.0f);
+        g.reduceClipRegion (outline);
+        ColourGradient lip (Colour (0xffff9fcf), 0, 118, Colour (0xffe0559c), 0, body.getBottom(), false);
+        g.setGradientFill (lip);
+        g.fillRect (body.withTop (118));
+        g.setColour (Colour (0x99ffffff));
+        g.drawLine (body.getX(), 118.5f, body.getRight(), 118.5f, 1.5f);
+    }
+
+    g.setColour (Colour (0xff1b1030));
+    g.drawRoundedRectangle (body.reduced (1.5f), 56.5f, 3.0f);
+    g.setColour (Colour (0xccffffff));
+    g.drawRoundedRectangle (body.reduced (6.0f), 52.0f, 1.5f);
+
+    // Twelve seats, each a lilac dimple around a landing centre.
+    const float seatY = 0.36f * 165.0f + 2.0f;
+    for (int s = 0; s < 12; ++s)
+    {
+        const auto cx = trayPlaceX (s);
+        const Rectangle<float> seat (cx - 30.0f, seatY - 24.0f, 60.0f, 48.0f);
+        ColourGradient dimple (Colour (0xff5d52a8), 0, seat.getY(), Colour (0xffc4bff0), 0, seat.getBottom(), false);
+        dimple.addColour (0.45, Colour (0xff8d84d2));
+        g.setGradientFill (dimple);
+        g.fillEllipse (seat);
+        g.setColour (Colour (0x80ffffff));
+        g.drawEllipse (seat.translated (0, 1.5f), 1.5f);
+        g.setColour (Colour (0xff3a2f7a));
+        g.drawEllipse (seat, 1.5f);
+    }
+}
+
+// A soft cumulus cloud: lobes filled as one shape over their own outline, so only the outer
+// edge of the outline shows.
+void drawCloud (Graphics& g)
+{
+    juce::Path cloud;
+    cloud.addEllipse (22, 62, 112, 84);
+    cloud.addEllipse (84, 18, 128, 118);
+    cloud.addEllipse (168, 44, 104, 92);
+    cloud.addRoundedRectangle (18.0f, 96.0f, 262.0f, 56.0f, 28.0f);
+    cloud.setUsingNonZeroWinding (true);
+
+    g.setColour (Colour (0x22304070));
+    g.fillPath (cloud, juce::AffineTransform::translation (0, 6));
+    g.setColour (Colour (0x6690a0c8));
+    g.strokePath (cloud, juce::PathStrokeType (4.0f));
+
+    ColourGradient fill (Colour (0xffffffff), 0, 18, Colour (0xffdfe8fa), 0, 152, false);
+    fill.addColour (0.55, Colour (0xfff7f9ff));
+    g.setGradientFill (fill);
+    g.fillPath (cloud);
+}
+
+//==============================================================================
 bool writePng (const juce::Image& image, const juce::File& file)
 {
     file.deleteFile();
@@ -315,6 +449,17 @@ int main (int argc, char** argv)
               render (128, 128, [&] (Graphics& g) { drawCap (g, 1.0f, Colour (cap.argb)); }));
 
     save ("knob_zoravel_256.png", render (256, 256, [] (Graphics& g) { drawCap (g, 2.0f, Colour (0xff9fe03a)); }));
+
+    const auto installer = folder.getChildFile ("installer");
+    if (! installer.createDirectory())
+    {
+        std::fprintf (stderr, "cannot create %s\n", installer.getFullPathName().toRawUTF8());
+        return 1;
+    }
+    auto saveInstaller = [&] (const juce::String& name, const juce::Image& image) { save ("installer/" + name, image); };
+    saveInstaller ("logo.png", render (480, 142, drawLogo));
+    saveInstaller ("tray.png", render (900, 165, drawTray));
+    saveInstaller ("cloud.png", render (300, 165, drawCloud));
 
     return ok ? 0 : 1;
 }

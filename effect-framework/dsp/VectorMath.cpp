@@ -52,7 +52,7 @@ __attribute__ ((target ("avx2"))) void dbToLinearWide (const double* in, double*
     dbToLinearLoop (in, out, n, scale);
 }
 
-const bool wide = cpuHasAvx2();
+const bool wide = processorHasAvx2();
 #endif
 } // namespace
 

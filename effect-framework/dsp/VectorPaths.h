@@ -17,20 +17,29 @@
  #define MAVELO_X86_DISPATCH 0
 #endif
 
-#if MAVELO_X86_DISPATCH
 namespace mavelo
 {
-// Whether the run-time selection takes the AVX2 kernels: the processor has AVX2, and the build
-// does not pin the SSE2 baseline (MAVELO_X86_NO_AVX2, defined to measure and test the two-wide
-// forms on a processor that has AVX2).
-inline bool cpuHasAvx2() noexcept
+// Whether this processor runs the AVX2 kernels (false wherever they are not built). A build with
+// MAVELO_X86_NO_AVX2 defined pins the SSE2 forms, to measure and test them on a processor that
+// has AVX2.
+inline bool processorHasAvx2() noexcept
 {
- #if defined(MAVELO_X86_NO_AVX2)
-    return false;
- #else
-    __builtin_cpu_init();
+#if MAVELO_X86_DISPATCH && ! defined(MAVELO_X86_NO_AVX2)
+    __builtin_cpu_init(); // it may run before the library's own constructor does
     return __builtin_cpu_supports ("avx2") != 0;
- #endif
+#else
+    return false;
+#endif
+}
+
+// The same for the kernels that also use fused multiply-adds.
+inline bool processorHasAvx2AndFma() noexcept
+{
+#if MAVELO_X86_DISPATCH && ! defined(MAVELO_X86_NO_AVX2)
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+#else
+    return false;
+#endif
 }
 } // namespace mavelo
-#endif

@@ -254,7 +254,7 @@ void Hollisar::process (double** channels, int numChannels, int numSamples)
         if (gainDb[(size_t) b] != 0.0)
             order[count++] = b;
 
-    Biquad* chain[2 * numSections];
+    Biquad* chain[2 * numSections] = {};
     for (int k = 0; k < count; ++k)
     {
         chain[2 * k] = &sections[0][order[k]];
@@ -267,7 +267,7 @@ void Hollisar::process (double** channels, int numChannels, int numSamples)
 #else
         // The plain C++ twin: each channel through its own sections in turn.
         runSections<double> (chain, count, channels, numSamples);
-        Biquad* right[2 * numSections];
+        Biquad* right[2 * numSections] = {};
         for (int k = 0; k < count; ++k)
             right[2 * k] = right[2 * k + 1] = chain[2 * k + 1];
         runSections<double> (right, count, channels + 1, numSamples);

@@ -1,6 +1,6 @@
 // Signal path, response curve and markers of the multiband compressor.
 #include "Ozzamar.h"
-#include "PairMath.h"
+#include "dsp/PairMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,12 +43,7 @@ Ozzamar::Ozzamar() : MaveloProcessor (makeSpec())
 
 void Ozzamar::allowFusedMultiplyAdd (bool allowed) noexcept
 {
-#if MAVELO_X86_DISPATCH
-    fusedMultiplyAdd = allowed && __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
-#else
-    fusedMultiplyAdd = false;
-    juce::ignoreUnused (allowed);
-#endif
+    fusedMultiplyAdd = allowed && processorHasAvx2AndFma();
 }
 
 void Ozzamar::readParameters()
@@ -389,7 +384,7 @@ double Ozzamar::responseDb (double freqHz) const
 
 std::vector<double> Ozzamar::curveMarkers() const
 {
-    return leadingParameterValues (3); // x1, x2, x3
+    return crossoverMarkers();
 }
 
 } // namespace mavelo

@@ -116,7 +116,7 @@ double Quenzel::responseDb (double freqHz) const
 
 std::vector<double> Quenzel::curveMarkers() const
 {
-    return leadingParameterValues (3); // x1, x2, x3
+    return crossoverMarkers();
 }
 
 } // namespace mavelo

@@ -27,7 +27,8 @@ juce::StringArray effectBundles()
     juce::StringArray lines, effects;
     lines.addLines (juce::File (MAVELO_BUILD_DIR).getChildFile ("plugin-bundles.txt").loadFileAsString());
     for (const auto& path : lines)
-        if (path.isNotEmpty() && ! path.containsIgnoreCase ("Zoravel")) // it frames a board of its own
+        // Zoravel frames a board of its own; only the bundle's name tells (folders may say anything).
+        if (path.isNotEmpty() && ! juce::File (path).getFileName().equalsIgnoreCase ("Zoravel.vst3"))
             effects.add (path);
     return effects;
 }

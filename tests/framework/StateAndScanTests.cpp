@@ -259,7 +259,9 @@ TEST (State, ProgramAttributeAndRootName)
         EXPECT_NEAR (p.value ("freq"), c.accepted ? 1000.0f : 500.0f, 0.01f)
             << "an accepted chunk brings unlisted parameters back at their default: " << c.xml;
         if (c.accepted)
+        {
             EXPECT_EQ (p.apvts.state.getType().toString(), "MAVELO");
+        }
     }
 }
 

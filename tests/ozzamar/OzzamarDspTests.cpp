@@ -3,7 +3,7 @@
 
 #include "AudioMeasure.h"
 #include "OzzamarRig.h"
-#include "PairMath.h"
+#include "dsp/PairMath.h"
 
 #include <cmath>
 
@@ -299,7 +299,9 @@ TEST (OzzamarPairMath, PlainTwinGivesTheRegisterFormsNumbers)
         store (lanes, exp (set1 (y)));
         ASSERT_EQ (lanes[0], detail::exp (y)) << y;
         if (std::abs (y) < 700.0)
+        {
             EXPECT_NEAR (lanes[0] / std::exp (y), 1.0, 3.0e-11) << y;
+        }
     }
     EXPECT_EQ (peakWith (0.25, -0.5), 0.5);
     EXPECT_EQ (peakWith (0.75, -0.5), 0.75);

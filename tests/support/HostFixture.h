@@ -67,6 +67,9 @@ struct HostExpectation
     juce::StringArray programNames = defaultProgramNames();
     std::array<Settings, 7> programs;       // the product's program lists, as written
     bool monoToStereo = false;              // mono in / stereo out accepted as well
+    // A typed text without a number leaves the value (the effects); false for a product that
+    // keeps JUCE's own text parsing, which reads such a text as 0.
+    bool textWithoutNumberKeepsValue = true;
     int latencySamples = 0;
 
     // Settings under which the product audibly works, used by the audio checks (state,

@@ -516,7 +516,11 @@ void checkParameterTable (const HostExpectation& e)
                 const auto shown = p->getText (normalised, 100);
                 EXPECT_EQ (p->getText (p->getValueForText (shown), 100), shown) << "typed back at " << normalised;
             }
-            EXPECT_NEAR (p->getValueForText ("no number"), p->getValue(), 1.0e-6) << "text without a number";
+            if (e.textWithoutNumberKeepsValue)
+                EXPECT_NEAR (p->getValueForText ("no number"), p->getValue(), 1.0e-6) << "text without a number";
+            else
+                EXPECT_NEAR (p->getValueForText ("no number"), range.convertTo0to1 (juce::jlimit (x.min, x.max, 0.0f)), 1.0e-6)
+                    << "JUCE's own parsing reads a text without a number as 0";
         }
     }
 
