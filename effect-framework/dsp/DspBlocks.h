@@ -33,6 +33,17 @@ namespace mavelo
 {
 
 //==============================================================================
+// v clamped to [lo, hi] without branches (lo <= hi; NaN gives lo).
+inline double clampBetween (double v, double lo, double hi) noexcept
+{
+#if MAVELO_X86_VECTORS
+    return _mm_cvtsd_f64 (_mm_min_sd (_mm_max_sd (_mm_set_sd (v), _mm_set_sd (lo)), _mm_set_sd (hi)));
+#else
+    return v > lo ? (v < hi ? v : hi) : lo;
+#endif
+}
+
+//==============================================================================
 // Coefficients of one second-order section, normalised so that a0 == 1.
 struct BiquadCoefficients
 {

@@ -95,15 +95,14 @@ namespace
 {
 using ShapeFunction = void (*) (AdaaShaper&, double*, int) noexcept;
 const ShapeFunction shapeChosen = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") ? ShapeFunction (wide::shapeAll) : ShapeFunction (plain::shapeAll);
+    return processorHasAvx2() ? ShapeFunction (wide::shapeAll) : ShapeFunction (plain::shapeAll);
 }();
 
 using ExciteFunction = void (*) (HarmonicExciter&, const double* const[2][4], double* const[2], int, int,
                                  const HarmonicExciter::Settings&, std::array<double, 4>&) noexcept;
 const ExciteFunction exciteChosen = [] {
     __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") ? ExciteFunction (wide::exciteAll) : ExciteFunction (plain::exciteAll);
+    return processorHasAvx2() ? ExciteFunction (wide::exciteAll) : ExciteFunction (plain::exciteAll);
 }();
 } // namespace
 #endif

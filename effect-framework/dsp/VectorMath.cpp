@@ -52,10 +52,7 @@ __attribute__ ((target ("avx2"))) void dbToLinearWide (const double* in, double*
     dbToLinearLoop (in, out, n, scale);
 }
 
-const bool wide = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") != 0;
-}();
+const bool wide = processorHasAvx2();
 #endif
 } // namespace
 

@@ -19,10 +19,13 @@
 
 namespace mavelo
 {
-// Whether this processor runs the AVX2 kernels (false wherever they are not built).
+// Whether this processor runs the AVX2 kernels (false wherever they are not built). A build with
+// MAVELO_X86_NO_AVX2 defined pins the SSE2 forms, to measure and test them on a processor that
+// has AVX2.
 inline bool processorHasAvx2() noexcept
 {
-#if MAVELO_X86_DISPATCH
+#if MAVELO_X86_DISPATCH && ! defined(MAVELO_X86_NO_AVX2)
+    __builtin_cpu_init(); // it may run before the library's own constructor does
     return __builtin_cpu_supports ("avx2") != 0;
 #else
     return false;
@@ -32,7 +35,8 @@ inline bool processorHasAvx2() noexcept
 // The same for the kernels that also use fused multiply-adds.
 inline bool processorHasAvx2AndFma() noexcept
 {
-#if MAVELO_X86_DISPATCH
+#if MAVELO_X86_DISPATCH && ! defined(MAVELO_X86_NO_AVX2)
+    __builtin_cpu_init();
     return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
 #else
     return false;

@@ -38,6 +38,7 @@ VocalCompressorMeters process (const VocalCompressorSettings& settings, VocalCom
     // Make-up and trim, and the step into the clipper's unit range, in one factor.
     const double inputScale = std::pow (10.0, (makeupDb + settings.trimDb) / 20.0) / ceilingGain;
     const double smoothing = std::exp (-1.0 / (0.002 * fs));
+    const double approach = 1.0 - smoothing;
     const double liftScale = settings.energyPercent / 100.0 * 0.6;
     const bool lifting = liftScale > 0.0;
     const double gateDb = settings.gateDb;
@@ -61,32 +62,34 @@ VocalCompressorMeters process (const VocalCompressorSettings& settings, VocalCom
         {
             const double p = std::max (std::abs (in0[i]), std::abs (in1[i]));
             levelLinear[i] = std::max (level.process (p), 1e-12);
-            const double fastEnvelope = std::max (fast.process (p), 1e-12);
-            const double slowEnvelope = std::max (slow.process (p), 1e-12);
-            leadLinear[i] = fastEnvelope / slowEnvelope; // how far the transient envelope leads
+            leadLinear[i] = std::max (fast.process (p), 1e-12);
+            levelDb[i] = std::max (slow.process (p), 1e-12); // reused below: the slow envelope
         }
+        // How far the transient envelope leads: the divisions in a pass of their own, side by side.
+        for (int i = 0; i < len; ++i)
+            leadLinear[i] /= levelDb[i];
         state.level = level;
         state.fast = fast;
         state.slow = slow;
         vectormath::linearToDb (levelLinear, levelDb, len);
         vectormath::linearToDb (leadLinear, leadDb, len);
 
+        // The gain terms and the 2 ms smoother in one loop: the terms depend only on their own
+        // sample and fill the time the smoother's recurrence waits, which is kept to one multiply
+        // and one add per sample as smoothing s + (1 - smoothing) target.
+        double smoothed = state.smoothedGainDb;
         for (int i = 0; i < len; ++i)
         {
             const double lift = lifting ? std::min (9.0, std::max (0.0, leadDb[i]) * liftScale) : 0.0;
             const double gateGain = gateDb > levelDb[i] ? std::max (2.0 * (levelDb[i] - gateDb), -40.0) : 0.0;
             const double compGain = kneeGainDb (levelDb[i] + lift - threshold, slope);
-            gains[i] = gateGain + lift + compGain; // the target gain in dB
+            const double target = gateGain + lift + compGain; // the target gain in dB
 
             compressionMax = std::max (compressionMax, -compGain);
             gateMax = std::max (gateMax, -gateGain);
             liftMax = std::max (liftMax, lift);
-        }
 
-        double smoothed = state.smoothedGainDb;
-        for (int i = 0; i < len; ++i)
-        {
-            smoothed = gains[i] + (smoothed - gains[i]) * smoothing;
+            smoothed = smoothing * smoothed + approach * target;
             levelLinear[i] = smoothed; // reused: the smoothed gain in dB
         }
         state.smoothedGainDb = smoothed;

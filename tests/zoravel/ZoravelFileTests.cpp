@@ -6,6 +6,7 @@
 #include "SyntheticMusic.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <map>
@@ -24,7 +25,9 @@ juce::File workDir()
     auto& dir = made[test];
     if (dir == juce::File())
     {
-        dir = juce::File (MAVELO_BUILD_DIR).getChildFile ("zoravel-files").getChildFile (test);
+        // The process id as well, so that two runs of one suite never share files.
+        dir = juce::File (MAVELO_BUILD_DIR).getChildFile ("zoravel-files")
+                  .getChildFile (test + "-" + std::to_string ((long) ::getpid()));
         dir.deleteRecursively();
         dir.createDirectory();
     }
