@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <initializer_list>
 #include <vector>
 
 namespace mavelo::measure
@@ -181,6 +182,22 @@ template <typename PerSample>
 double impulseResponseMagnitudeDb (PerSample&& process, double frequencyHz, double sampleRate, int numSamples = 16384)
 {
     return dftMagnitudeDb (impulseResponse (process, numSamples), frequencyHz, sampleRate);
+}
+
+// How far an impulse response is from a flat magnitude: the largest |level in dB| at 41
+// log-spaced frequencies from 20 Hz to 0.47 fs and at the frequencies given.
+template <typename T>
+double flatnessErrorDb (const std::vector<T>& response, double sampleRate, std::initializer_list<double> alsoAt = {})
+{
+    double worst = 0.0;
+    for (int k = 0; k <= 40; ++k)
+    {
+        const double f = 20.0 * std::pow (0.47 * sampleRate / 20.0, k / 40.0);
+        worst = std::max (worst, std::abs (dftMagnitudeDb (response, f, sampleRate)));
+    }
+    for (double f : alsoAt)
+        worst = std::max (worst, std::abs (dftMagnitudeDb (response, f, sampleRate)));
+    return worst;
 }
 
 } // namespace mavelo::measure

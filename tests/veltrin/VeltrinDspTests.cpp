@@ -46,15 +46,7 @@ TEST_P (VeltrinFlatSum, BandsSumToFlatMagnitude)
     EXPECT_NEAR (rig.v.effectiveCrossover (1), c.f2, 1e-3);
     EXPECT_NEAR (rig.v.effectiveCrossover (2), c.f3, 1e-3);
 
-    double worst = 0.0;
-    for (int k = 0; k <= 40; ++k)
-    {
-        const double f = 20.0 * std::pow (0.47 * c.sampleRate / 20.0, k / 40.0);
-        worst = std::max (worst, std::abs (measure::dftMagnitudeDb (response, f, c.sampleRate)));
-    }
-    for (double f : { c.f1, c.f2, c.f3 })
-        worst = std::max (worst, std::abs (measure::dftMagnitudeDb (response, f, c.sampleRate)));
-    EXPECT_LT (worst, 1e-6) << "largest deviation from 0 dB";
+    EXPECT_LT (measure::flatnessErrorDb (response, c.sampleRate, { c.f1, c.f2, c.f3 }), 1e-6) << "largest deviation from 0 dB";
 
     // The band sum is an all-pass, not a copy: the phase has to turn.
     EXPECT_GT (std::abs (response[0] - 1.0), 1e-3);
