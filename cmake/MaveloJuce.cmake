@@ -50,7 +50,7 @@ function(mavelo_patch_vst3_wrapper)
     set(stage ${CMAKE_BINARY_DIR}/juce-vst3-wrapper-stage)
     find_program(MAVELO_PATCH patch REQUIRED)
     file(REMOVE_RECURSE ${stage})
-    file(COPY ${module}/juce_audio_plugin_client_VST3.cpp ${module}/VST3 ${module}/utility DESTINATION ${stage})
+    file(COPY ${module}/juce_audio_plugin_client_VST3.cpp ${module}/VST3 DESTINATION ${stage})
     execute_process(COMMAND ${MAVELO_PATCH} -p1 --forward --batch --silent -d ${stage} -i ${patch_file}
         RESULT_VARIABLE patched OUTPUT_VARIABLE out ERROR_VARIABLE err)
     if(NOT patched EQUAL 0)
@@ -58,16 +58,18 @@ function(mavelo_patch_vst3_wrapper)
             "${module}/VST3/juce_VST3_Wrapper.cpp (JUCE changed?): ${out}${err}")
     endif()
     # Only changed files are replaced, so configuring again rebuilds no bundle.
-    file(GLOB_RECURSE staged RELATIVE ${stage} ${stage}/*)
-    foreach(f ${staged})
-        get_filename_component(dir ${copy}/${f} DIRECTORY)
-        file(MAKE_DIRECTORY ${dir})
+    file(MAKE_DIRECTORY ${copy}/VST3)
+    foreach(f juce_audio_plugin_client_VST3.cpp VST3/juce_VST3_Wrapper.cpp)
         file(COPY_FILE ${stage}/${f} ${copy}/${f} ONLY_IF_DIFFERENT)
     endforeach()
     file(REMOVE_RECURSE ${stage})
+    # The wrapper's "../utility/..." headers are the system's own, found through its VST3 folder
+    # (a copy of them beside ours would be a second definition of everything they define).
+    file(REMOVE_RECURSE ${copy}/utility)
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${patch_file} ${module}/VST3/juce_VST3_Wrapper.cpp)
     set_property(TARGET juce_audio_plugin_client_VST3 PROPERTY INTERFACE_SOURCES
         ${copy}/juce_audio_plugin_client_VST3.cpp)
+    target_include_directories(juce_audio_plugin_client_VST3 INTERFACE ${module}/VST3)
 endfunction()
 mavelo_patch_vst3_wrapper()
 
