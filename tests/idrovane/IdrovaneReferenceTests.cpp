@@ -2,6 +2,7 @@
 // here as the reference the optimised passes must keep matching: standard-library maths, one
 // sample at a time through the followers, the gain terms, the smoother and the ceiling.
 #include "AudioMeasure.h"
+#include "ReferenceComparison.h"
 #include "Idrovane.h"
 
 #include <gtest/gtest.h>
@@ -112,7 +113,6 @@ TEST (IdrovaneReference, ProcessMatchesTheStraightforwardCompressor)
         { "no compression, no lift", 0.0f, -90.0f, 0.0f, 1000.0f, 0.0f, -18.0f },
         { "vocal, loud", 75.0f, -45.0f, 50.0f, 80.0f, -2.0f, 9.0f },
     };
-    const int callSizes[] = { 512, 512, 1, 7, 300, 513, 256, 255, 1024 };
     constexpr int length = 48000 + 4321;
 
     for (const auto& s : settings)
@@ -123,11 +123,7 @@ TEST (IdrovaneReference, ProcessMatchesTheStraightforwardCompressor)
             const std::pair<const char*, float> values[] = { { "comp", s.comp }, { "gate", s.gate },
                                                              { "energy", s.energy }, { "rel", s.rel },
                                                              { "ceil", s.ceil }, { "out", s.out } };
-            for (const auto& [id, v] : values)
-            {
-                auto* p = plugin.apvts.getParameter (id);
-                p->setValueNotifyingHost (p->convertTo0to1 (v));
-            }
+            mavelo::test::setParameters (plugin, values);
             plugin.prepare (48000.0, 512);
 
             // The values the parameters hold (a normalised float each), as the plug-in reads them.
@@ -141,33 +137,13 @@ TEST (IdrovaneReference, ProcessMatchesTheStraightforwardCompressor)
             ref.outDb = value ("out");
             ref.prepare (48000.0);
 
-            std::vector<double> got[2] = { programme (length, 0), programme (length, 1) };
-            std::vector<double> want[2] = { got[0], got[1] };
+            const std::vector<double> signal[2] = { programme (length, 0), programme (length, 1) };
             const double ceilingGain = std::pow (10.0, ref.ceilingDb / 20.0);
             const double tolerance = 8.0 * std::numeric_limits<double>::epsilon() / 1.0e-5 * 4.0 * ceilingGain;
-
-            int worst = 0, call = 0;
-            double largest = 0.0;
-            for (int pos = 0; pos < length; ++call)
-            {
-                const int n = std::min (callSizes[call % (int) std::size (callSizes)], length - pos);
-                double* g[2] = { got[0].data() + pos, got[1].data() + pos };
-                double* w[2] = { want[0].data() + pos, want[1].data() + pos };
-                plugin.process (g, channels, n);
-                ref.process (w, channels, n);
+            const double largest = mavelo::test::compareWithReference (plugin, ref, signal, channels, tolerance, [&] {
                 for (int k = 0; k < 3; ++k)
                     EXPECT_NEAR (plugin.displayValues[k].load(), ref.meters[k], 1.0e-4 + 1.0e-6 * ref.meters[k]) << "meter " << k;
-                pos += n;
-            }
-            for (int c = 0; c < channels; ++c)
-                for (int i = 0; i < length; ++i)
-                {
-                    const double a = got[c][(size_t) i], b = want[c][(size_t) i];
-                    largest = std::max (largest, std::abs (a - b));
-                    if (! (std::abs (a - b) <= tolerance + 1.0e-12 * std::abs (b)) && worst++ < 5)
-                        ADD_FAILURE() << "channel " << c << ", sample " << i << ": " << a << " instead of " << b;
-                }
-            EXPECT_GT (measure::rms (got[0].data(), got[0].size()), 0.01);
+            });
             RecordProperty (std::string ("largest difference, ") + s.name + (channels == 2 ? ", stereo" : ", mono"), std::to_string (largest));
         }
 }

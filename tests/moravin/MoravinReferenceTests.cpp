@@ -2,6 +2,7 @@
 // as the reference the optimised passes must keep matching: standard-library maths, one sample
 // at a time through the cell, the shaper, the DC blocker and the mix.
 #include "AudioMeasure.h"
+#include "ReferenceComparison.h"
 #include "Moravin.h"
 
 #include <gtest/gtest.h>
@@ -115,7 +116,6 @@ TEST (MoravinReference, ProcessMatchesTheStraightforwardLeveller)
         { "no reduction, no drive", 0.0f, -12.0f, 0.0f, 100.0f, 0.0f, 0.0f, 100.0f },
         { "compress, loud make-up", 75.0f, 30.0f, 0.0f, 30.0f, 100.0f, 60.0f, 80.0f },
     };
-    const int callSizes[] = { 512, 512, 1, 7, 300, 513, 256, 255, 1024 };
     constexpr int length = 48000 + 4321;
 
     for (const auto& s : settings)
@@ -126,11 +126,7 @@ TEST (MoravinReference, ProcessMatchesTheStraightforwardLeveller)
             const std::pair<const char*, float> values[] = { { "pr", s.pr }, { "gain", s.gain }, { "mode", s.mode },
                                                              { "emph", s.emph }, { "mem", s.mem },
                                                              { "drive", s.drive }, { "mix", s.mix } };
-            for (const auto& [id, v] : values)
-            {
-                auto* p = plugin.apvts.getParameter (id);
-                p->setValueNotifyingHost (p->convertTo0to1 (v));
-            }
+            mavelo::test::setParameters (plugin, values);
             plugin.prepare (48000.0, 512);
 
             // The values the parameters hold (a normalised float each), as the plug-in reads them.
@@ -145,32 +141,12 @@ TEST (MoravinReference, ProcessMatchesTheStraightforwardLeveller)
             ref.mixPercent = value ("mix");
             ref.prepare (48000.0);
 
-            std::vector<double> got[2] = { programme (length, 0), programme (length, 1) };
-            std::vector<double> want[2] = { got[0], got[1] };
+            const std::vector<double> signal[2] = { programme (length, 0), programme (length, 1) };
             const double G = std::pow (10.0, ref.makeupDb / 20.0);
             const double tolerance = 8.0 * std::numeric_limits<double>::epsilon() / 1.0e-5 * 4.0 * G;
-
-            int worst = 0, call = 0;
-            double largest = 0.0;
-            for (int pos = 0; pos < length; ++call)
-            {
-                const int n = std::min (callSizes[call % (int) std::size (callSizes)], length - pos);
-                double* g[2] = { got[0].data() + pos, got[1].data() + pos };
-                double* w[2] = { want[0].data() + pos, want[1].data() + pos };
-                plugin.process (g, channels, n);
-                ref.process (w, channels, n);
+            const double largest = mavelo::test::compareWithReference (plugin, ref, signal, channels, tolerance, [&] {
                 EXPECT_NEAR (plugin.displayValues[0].load(), ref.lastReductionDb, 1.0e-4 + 1.0e-6 * ref.lastReductionDb);
-                pos += n;
-            }
-            for (int c = 0; c < channels; ++c)
-                for (int i = 0; i < length; ++i)
-                {
-                    const double a = got[c][(size_t) i], b = want[c][(size_t) i];
-                    largest = std::max (largest, std::abs (a - b));
-                    if (! (std::abs (a - b) <= tolerance + 1.0e-12 * std::abs (b)) && worst++ < 5)
-                        ADD_FAILURE() << "channel " << c << ", sample " << i << ": " << a << " instead of " << b;
-                }
-            EXPECT_GT (measure::rms (got[0].data(), got[0].size()), 0.01);
+            });
             RecordProperty (std::string ("largest difference, ") + s.name + (channels == 2 ? ", stereo" : ", mono"), std::to_string (largest));
         }
 }
