@@ -4,28 +4,13 @@
 
 #include "BlockBench.h"
 
-#include <random>
-
 namespace
 {
 // Noise with a falling spectrum, loud enough that every band and both bells work all the time
 // (the gain computers then pay their logarithm and power on every sample).
 juce::AudioBuffer<float> programme (int numSamples, float gain)
 {
-    juce::AudioBuffer<float> buffer (2, numSamples);
-    std::mt19937 rng (5);
-    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        float smooth = 0.0f;
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const float white = dist (rng);
-            smooth = 0.97f * smooth + 0.03f * white;
-            buffer.setSample (ch, i, gain * (0.35f * white + 2.0f * smooth));
-        }
-    }
-    return buffer;
+    return mavelo::bench::fallingNoise (numSamples, gain, [] (int) { return 0.0f; });
 }
 
 void run (benchmark::State& state, float gain, bool fused = true)

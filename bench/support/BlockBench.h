@@ -27,6 +27,27 @@ void fillTonesAndNoise (juce::AudioBuffer<float>& buffer, Envelope&& envelope)
         }
 }
 
+// A repeatable stereo programme of noise with a falling spectrum (white plus a one-pole
+// low-passed part), with extra (i) added to sample i, all times gain.
+template <typename Extra>
+juce::AudioBuffer<float> fallingNoise (int numSamples, float gain, Extra&& extra)
+{
+    juce::AudioBuffer<float> buffer (2, numSamples);
+    std::mt19937 rng (5);
+    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        float smooth = 0.0f;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float white = dist (rng);
+            smooth = 0.97f * smooth + 0.03f * white;
+            buffer.setSample (ch, i, gain * (0.35f * white + 2.0f * smooth + extra (i)));
+        }
+    }
+    return buffer;
+}
+
 // Adds the "ns_per_sample_channel" counter: the time of one iteration over its samples.
 inline void reportPerSampleChannel (benchmark::State& state, int samplesPerIteration, int channels)
 {

@@ -5,7 +5,6 @@
 #include "BlockBench.h"
 
 #include <cmath>
-#include <random>
 
 namespace
 {
@@ -15,21 +14,9 @@ namespace
 juce::AudioBuffer<float> programme (int numSamples, float gain)
 {
     constexpr double twoPi = 6.283185307179586;
-    juce::AudioBuffer<float> buffer (2, numSamples);
-    std::mt19937 rng (5);
-    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        float smooth = 0.0f;
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const float white = dist (rng);
-            smooth = 0.97f * smooth + 0.03f * white;
-            const double tones = 0.3 * std::sin (twoPi * 500.0 * i / 48000.0) + 0.3 * std::sin (twoPi * 800.0 * i / 48000.0);
-            buffer.setSample (ch, i, gain * (0.35f * white + 2.0f * smooth + (float) tones));
-        }
-    }
-    return buffer;
+    return mavelo::bench::fallingNoise (numSamples, gain, [] (int i) {
+        return (float) (0.3 * std::sin (twoPi * 500.0 * i / 48000.0) + 0.3 * std::sin (twoPi * 800.0 * i / 48000.0));
+    });
 }
 
 void run (benchmark::State& state, float gain, bool fused = true)
