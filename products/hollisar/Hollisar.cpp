@@ -1,5 +1,5 @@
 #include "Hollisar.h"
-#include "dsp/VectorPaths.h"
+#include "dsp/BiquadCascade.h"
 
 #include <cmath>
 
@@ -138,92 +138,6 @@ void Hollisar::designSections() noexcept
 
 namespace
 {
-#if MAVELO_X86_VECTORS
-// Left and right side by side in one register: both channels' recursions run in the same
-// instructions, which halves the work and keeps the pipeline full.
-typedef double Stereo __attribute__ ((vector_size (16)));
-#endif
-
-template <typename Lane>
-struct Lanes;
-
-template <>
-struct Lanes<double>
-{
-    static double load (double** x, int i) noexcept { return x[0][i]; }
-    static void store (double** x, int i, double v) noexcept { x[0][i] = v; }
-    static double state (Biquad* const* s, int k, bool second) noexcept { return second ? s[2 * k]->s2 : s[2 * k]->s1; }
-    static void keep (Biquad* const* s, int k, double v1, double v2) noexcept { s[2 * k]->s1 = v1; s[2 * k]->s2 = v2; }
-};
-
-#if MAVELO_X86_VECTORS
-template <>
-struct Lanes<Stereo>
-{
-    static Stereo load (double** x, int i) noexcept { return Stereo { x[0][i], x[1][i] }; }
-    static void store (double** x, int i, Stereo v) noexcept { x[0][i] = v[0]; x[1][i] = v[1]; }
-    static Stereo state (Biquad* const* s, int k, bool second) noexcept
-    {
-        return second ? Stereo { s[2 * k]->s2, s[2 * k + 1]->s2 } : Stereo { s[2 * k]->s1, s[2 * k + 1]->s1 };
-    }
-    static void keep (Biquad* const* s, int k, Stereo v1, Stereo v2) noexcept
-    {
-        s[2 * k]->s1 = v1[0]; s[2 * k + 1]->s1 = v1[1];
-        s[2 * k]->s2 = v2[0]; s[2 * k + 1]->s2 = v2[1];
-    }
-};
-#endif
-
-// N cascaded sections over a chunk, all inside one sample loop so that the sections' recursions
-// overlap; states stay in registers. s holds, per section, the left and the right Biquad (the
-// right one unused for a mono chunk); both channels share the left one's coefficients.
-template <typename Lane, int N>
-void runCascade (Biquad* const* s, double** x, int n) noexcept
-{
-    double b0[N], b1[N], b2[N], a1[N], a2[N];
-    Lane s1[N], s2[N];
-    for (int k = 0; k < N; ++k)
-    {
-        b0[k] = s[2 * k]->b0; b1[k] = s[2 * k]->b1; b2[k] = s[2 * k]->b2;
-        a1[k] = s[2 * k]->a1; a2[k] = s[2 * k]->a2;
-        s1[k] = Lanes<Lane>::state (s, k, false);
-        s2[k] = Lanes<Lane>::state (s, k, true);
-    }
-    for (int i = 0; i < n; ++i)
-    {
-        Lane v = Lanes<Lane>::load (x, i);
-        for (int k = 0; k < N; ++k)
-        {
-            const Lane y = b0[k] * v + s1[k];
-            s1[k] = b1[k] * v - a1[k] * y + s2[k];
-            s2[k] = b2[k] * v - a2[k] * y;
-            v = y;
-        }
-        Lanes<Lane>::store (x, i, v);
-    }
-    for (int k = 0; k < N; ++k)
-        Lanes<Lane>::keep (s, k, s1[k], s2[k]);
-}
-
-// Runs `count` sections in groups of at most four (more would not fit the registers).
-template <typename Lane>
-void runSections (Biquad* const* s, int count, double** x, int n) noexcept
-{
-    while (count > 0)
-    {
-        const int group = std::min (count, 4);
-        switch (group)
-        {
-            case 1: runCascade<Lane, 1> (s, x, n); break;
-            case 2: runCascade<Lane, 2> (s, x, n); break;
-            case 3: runCascade<Lane, 3> (s, x, n); break;
-            default: runCascade<Lane, 4> (s, x, n); break;
-        }
-        s += 2 * group;
-        count -= group;
-    }
-}
-
 // A state that overflowed (a huge input) would keep the channel silent until the next prepare.
 inline void clearIfNotFinite (Biquad& s) noexcept
 {
@@ -254,27 +168,14 @@ void Hollisar::process (double** channels, int numChannels, int numSamples)
         if (gainDb[(size_t) b] != 0.0)
             order[count++] = b;
 
-    Biquad* chain[2 * numSections] = {};
+    Biquad* left[numSections] = {};
+    Biquad* right[numSections] = {};
     for (int k = 0; k < count; ++k)
     {
-        chain[2 * k] = &sections[0][order[k]];
-        chain[2 * k + 1] = &sections[1][order[k]];
+        left[k] = &sections[0][order[k]];
+        right[k] = &sections[1][order[k]];
     }
-    if (numChannels == 2)
-    {
-#if MAVELO_X86_VECTORS
-        runSections<Stereo> (chain, count, channels, numSamples);
-#else
-        // The plain C++ twin: each channel through its own sections in turn.
-        runSections<double> (chain, count, channels, numSamples);
-        Biquad* right[2 * numSections] = {};
-        for (int k = 0; k < count; ++k)
-            right[2 * k] = right[2 * k + 1] = chain[2 * k + 1];
-        runSections<double> (right, count, channels + 1, numSamples);
-#endif
-    }
-    else
-        runSections<double> (chain, count, channels, numSamples);
+    runBiquadCascade (left, right, count, channels, numChannels, numSamples);
 
     for (int c = 0; c < numChannels; ++c)
     {
