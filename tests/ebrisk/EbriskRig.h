@@ -4,15 +4,14 @@
 
 #include "AudioMeasure.h"
 #include "Ebrisk.h"
-#include "ProcessInBlocks.h"
+#include "ProductRig.h"
 
-#include <gtest/gtest.h>
-
+#include <utility>
 #include <vector>
 
 namespace mavelo::test
 {
-struct EbriskRig
+struct EbriskRig : ProductRig<Ebrisk>
 {
     explicit EbriskRig (double rate = 48000.0, int block = 512) { prepare (rate, block); }
 
@@ -20,30 +19,14 @@ struct EbriskRig
     {
         sampleRate = rate;
         blockSize = block;
-        fx.setRateAndBufferSizeDetails (rate, block);
-        fx.prepareToPlay (rate, block);
-    }
-
-    void set (const char* id, float value)
-    {
-        auto* p = fx.apvts.getParameter (id);
-        ASSERT_NE (p, nullptr) << id;
-        p->setValueNotifyingHost (p->convertTo0to1 (value));
+        ProductRig::prepare (rate, block);
     }
 
     // Processes both channels in place in host blocks.
-    void run (std::vector<double>& left, std::vector<double>& right)
-    {
-        processInBlocks (fx, left, right, blockSize, [] (size_t) {});
-    }
+    void run (std::vector<double>& left, std::vector<double>& right) { ProductRig::run (left, right, blockSize); }
 
     // The same signal on both channels; returns the left output.
-    std::vector<double> run (std::vector<double> signal)
-    {
-        auto right = signal;
-        run (signal, right);
-        return signal;
-    }
+    std::vector<double> run (std::vector<double> signal) { return ProductRig::run (std::move (signal), blockSize); }
 
     // A tone at bin 40 of a 2048-point frame at 48 kHz: ten whole periods per hop, so once the
     // FIFO is full every frame sees the same samples and the engine a perfectly steady power.
@@ -78,9 +61,9 @@ struct EbriskRig
         frames (count, amplitude, [] (int) {});
     }
 
-    float meter() const { return fx.displayValues[0].load(); }
+    float meter() const { return ProductRig::meter (0); }
 
-    mavelo::Ebrisk fx;
+    Ebrisk& fx = plugin;
     double sampleRate = 48000.0;
     int blockSize = 512;
 };
