@@ -1,27 +1,25 @@
 #pragma once
-// Helpers shared by the board suites: running the message loop for a while, and a parameter
+// Helpers shared by the board suites: the message loop, comparing images, and a parameter
 // listener that counts host gestures.
 
-#include <juce_audio_processors/juce_audio_processors.h>
-#include <juce_events/juce_events.h>
+#include "MessagePump.h"
 
-namespace juce
-{
-// JUCE's own message dispatch on Linux (the suites run on the message thread without a loop).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cstring>
 
 namespace mavelo::test
 {
-// Delivers posted messages and timer callbacks for about the given time.
-inline void pumpMessages (int milliseconds)
+// Whether two images hold the same pixels in the same format.
+inline bool sameImage (const juce::Image& a, const juce::Image& b)
 {
-    const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
-    do
-    {
-        while (juce::dispatchNextMessageOnSystemQueue (true)) {}
-        juce::Thread::sleep (1);
-    } while (juce::Time::getMillisecondCounterHiRes() < end);
+    if (a.getBounds() != b.getBounds() || a.getFormat() != b.getFormat())
+        return false;
+    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly), db (b, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < a.getHeight(); ++y)
+        if (std::memcmp (da.getLinePointer (y), db.getLinePointer (y), (size_t) (a.getWidth() * da.pixelStride)) != 0)
+            return false;
+    return true;
 }
 
 // Counts the change gestures and value changes of one parameter.

@@ -6,15 +6,11 @@
 #include "FakeSystem.h"
 #include "InstallerTestSupport.h"
 #include "InstallerView.h"
+#include "MessagePump.h"
 #include "RecordingContext.h"
 #include "Snapshot.h"
 
 #include <cstdlib>
-
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 using namespace mavelo::installer;
 using namespace installertest;
@@ -35,16 +31,6 @@ struct StubWorker : Worker
             wait (-1);
     }
 };
-
-void pump (int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
-    do
-    {
-        while (juce::dispatchNextMessageOnSystemQueue (true)) {}
-        juce::Thread::sleep (1);
-    } while (juce::Time::getMillisecondCounterHiRes() < end);
-}
 
 struct ViewTest : ::testing::Test
 {
@@ -305,7 +291,7 @@ TEST_F (ViewTest, AnEmptyPayloadShowsTwelvePlaceholdersAndNeverStarts)
 
     // A click on the disabled button goes nowhere.
     v.installButton.triggerClick();
-    pump (30);
+    mavelo::test::pumpMessages (30);
     EXPECT_EQ (v.worker, nullptr);
     EXPECT_TRUE (stubs.empty());
 
@@ -318,7 +304,7 @@ TEST_F (ViewTest, AButtonClickReachesTheHandler)
 {
     auto& v = makeView (2);
     v.installButton.triggerClick();
-    pump (30);
+    mavelo::test::pumpMessages (30);
     EXPECT_EQ (stubs.size(), 1u);
     EXPECT_NE (v.worker, nullptr);
 }

@@ -5,6 +5,7 @@
 #include "FakeSystem.h"
 #include "InstallerTestSupport.h"
 #include "InstallerView.h"
+#include "MessagePump.h"
 
 #include <cstdlib>
 // Xlib last: its macros clash with JUCE and GoogleTest names.
@@ -12,13 +13,9 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 using namespace installertest;
 using namespace mavelo::installer;
+using mavelo::test::pumpUntil;
 
 namespace
 {
@@ -28,20 +25,6 @@ bool haveDisplay()
 {
     const char* display = std::getenv ("DISPLAY");
     return display != nullptr && *display != 0;
-}
-
-// Runs the message loop until the condition holds or the time is up.
-bool pumpUntil (const std::function<bool()>& condition, int timeoutMs)
-{
-    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounterHiRes() > end)
-            return false;
-        while (juce::dispatchNextMessageOnSystemQueue (true)) {}
-        juce::Thread::sleep (2);
-    }
-    return true;
 }
 
 void clickThroughPeer (juce::ComponentPeer& peer, juce::Point<float> pos)

@@ -2,6 +2,7 @@
 // layout and frame, painting read back through the recording context and the listen button.
 // Writes PNGs of the editor to the build folder for a person to look at.
 
+#include "MessagePump.h"
 #include "RecordingContext.h"
 #include "SyntheticMusic.h"
 #include "Zoravel.h"
@@ -15,6 +16,7 @@
 #include <thread>
 
 using namespace mavelo;
+using mavelo::test::pumpMessages;
 using mavelo::test::RecordingContext;
 
 namespace
@@ -106,24 +108,6 @@ bool writePng (const juce::Image& image, const juce::String& name)
     file.deleteFile();
     juce::FileOutputStream out (file);
     return out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
-}
-} // namespace
-
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-
-namespace
-{
-void pumpMessages (int ms)
-{
-    const auto end = juce::Time::getMillisecondCounterHiRes() + ms;
-    do
-    {
-        while (juce::dispatchNextMessageOnSystemQueue (true)) {}
-        juce::Thread::sleep (1);
-    } while (juce::Time::getMillisecondCounterHiRes() < end);
 }
 } // namespace
 

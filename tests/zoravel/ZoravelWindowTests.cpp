@@ -1,6 +1,7 @@
 // The key detector's editor in a real window (under Xvfb): the listen button clicked through
 // the window's peer, as a user clicks it.
 
+#include "MessagePump.h"
 #include "RecordingContext.h"
 #include "Zoravel.h"
 #include "ZoravelBoard.h"
@@ -10,26 +11,9 @@
 
 #include <cstdlib>
 
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-
 using namespace mavelo;
+using mavelo::test::pumpMessages;
 using mavelo::test::RecordingContext;
-
-namespace
-{
-void pumpMessages (int ms)
-{
-    const auto end = juce::Time::getMillisecondCounterHiRes() + ms;
-    do
-    {
-        while (juce::dispatchNextMessageOnSystemQueue (true)) {}
-        juce::Thread::sleep (1);
-    } while (juce::Time::getMillisecondCounterHiRes() < end);
-}
-} // namespace
 
 TEST (ZoravelEditor, ListenClickThroughTheWindowPeer)
 {
