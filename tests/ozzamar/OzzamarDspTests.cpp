@@ -2,23 +2,18 @@
 #include <gtest/gtest.h>
 
 #include "AudioMeasure.h"
+#include "CrossoverChecks.h"
 #include "OzzamarRig.h"
 #include "dsp/PairMath.h"
 
 #include <cmath>
 
+using mavelo::test::CrossoverCase;
 using mavelo::test::OzzamarRig;
 namespace measure = mavelo::measure;
 
 namespace
 {
-struct CrossoverCase
-{
-    double sampleRate;
-    float x1, x2, x3;
-    double f1, f2, f3; // what the audio path must use
-};
-
 class OzzamarFlatSum : public ::testing::TestWithParam<CrossoverCase>
 {
 };
@@ -27,21 +22,9 @@ class OzzamarFlatSum : public ::testing::TestWithParam<CrossoverCase>
 // Neutral bands and bells: the four bands sum to an all-pass, whatever the crossovers.
 TEST_P (OzzamarFlatSum, BandsSumToFlatMagnitude)
 {
-    const auto c = GetParam();
     OzzamarRig rig;
     rig.neutral();
-    rig.set ({ { "x1", c.x1 }, { "x2", c.x2 }, { "x3", c.x3 } });
-    rig.prepare (c.sampleRate, 4096);
-
-    EXPECT_NEAR (rig.oz.effectiveCrossover (0), c.f1, 1e-3);
-    EXPECT_NEAR (rig.oz.effectiveCrossover (1), c.f2, 1e-3);
-    EXPECT_NEAR (rig.oz.effectiveCrossover (2), c.f3, 1e-3);
-
-    const auto response = rig.run (measure::impulse (32768), 4096);
-    EXPECT_LT (measure::flatnessErrorDb (response, c.sampleRate, { c.f1, c.f2, c.f3 }), 1e-6) << "largest deviation from 0 dB";
-
-    // The band sum is an all-pass, not a copy: the phase has to turn.
-    EXPECT_GT (std::abs (response[0] - 1.0), 1e-3);
+    mavelo::test::expectFlatCrossoverSum (rig, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P (

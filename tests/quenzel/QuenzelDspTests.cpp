@@ -2,23 +2,18 @@
 #include <gtest/gtest.h>
 
 #include "AudioMeasure.h"
+#include "CrossoverChecks.h"
 #include "QuenzelRig.h"
 
 #include <cmath>
 #include <complex>
 
+using mavelo::test::CrossoverCase;
 using mavelo::test::QuenzelRig;
 namespace measure = mavelo::measure;
 
 namespace
 {
-struct CrossoverCase
-{
-    double sampleRate;
-    float x1, x2, x3;
-    double f1, f2, f3; // what the audio path must use
-};
-
 const CrossoverCase crossoverCases[] = {
     { 48000.0, 396, 639, 963, 396, 639, 963 },
     { 44100.0, 90, 396, 3000, 90, 396, 3000 },
@@ -55,16 +50,7 @@ TEST (QuenzelDsp, ZevoZeroIsTheCrossoverAllPassSum)
         SCOPED_TRACE (testing::Message() << c.x1 << ", " << c.x2 << ", " << c.x3 << " Hz at " << c.sampleRate);
         QuenzelRig rig;
         rig.dry();
-        rig.set ({ { "x1", c.x1 }, { "x2", c.x2 }, { "x3", c.x3 } });
-        rig.prepare (c.sampleRate, 4096);
-
-        const auto response = rig.run (measure::impulse (32768), 4096);
-        EXPECT_NEAR (rig.q.effectiveCrossover (0), c.f1, 1e-3);
-        EXPECT_NEAR (rig.q.effectiveCrossover (1), c.f2, 1e-3);
-        EXPECT_NEAR (rig.q.effectiveCrossover (2), c.f3, 1e-3);
-
-        EXPECT_LT (measure::flatnessErrorDb (response, c.sampleRate, { c.f1, c.f2, c.f3 }), 1e-6) << "largest deviation from 0 dB";
-        EXPECT_GT (std::abs (response[0] - 1.0), 1e-3) << "an all-pass turns the phase";
+        mavelo::test::expectFlatCrossoverSum (rig, c);
     }
 }
 
