@@ -21,6 +21,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "VectorPaths.h"
@@ -331,6 +333,39 @@ struct FourBandCrossover
 };
 
 //==============================================================================
+// ln (1 + e^(-2a)) for a >= 0, the part of ln cosh a beyond a - ln 2, to within about an ulp of
+// ln 2 (absolute): a polynomial in s = a - k / 16 for the k nearest 16 a, up to a = 20, where the
+// term falls below half an ulp of a and is taken as 0. The exact form's exp and log1p cost
+// several times as much, and the shaper evaluates the term on every sample.
+struct LogCoshTailCell
+{
+    alignas (64) double c[8]; // c[0] + c[1] s + ... + c[7] s^7, s in [-1/32, 1/32]
+};
+
+namespace logcoshtail
+{
+constexpr int cellsPerUnit = 16;
+constexpr double limit = 20.0;
+constexpr int lastCell = 320;                  // limit x cellsPerUnit: all zero
+constexpr double shifter = 6755399441055744.0; // 1.5 x 2^52: adding it rounds to an integer
+extern const LogCoshTailCell cells[lastCell + 1];
+} // namespace logcoshtail
+
+inline double logCoshTail (double a) noexcept
+{
+    using namespace logcoshtail;
+    const double am = a < limit ? a : limit;
+    const double t = am * (double) cellsPerUnit + shifter; // the nearest k, in the low bits
+    const double s = am - (t - shifter) * (1.0 / cellsPerUnit);
+    std::uint64_t bits;
+    std::memcpy (&bits, &t, sizeof (bits));
+    const double* c = cells[(std::uint32_t) bits].c;
+    // In pairs, so that the terms do not wait on each other; c[0] last, so it is rounded once.
+    const double s2 = s * s, s4 = s2 * s2;
+    return c[0] + ((c[1] * s + s2 * (c[2] + c[3] * s)) + s4 * ((c[4] + c[5] * s) + s2 * (c[6] + c[7] * s)));
+}
+
+//==============================================================================
 // Biased tanh saturator with first-order antiderivative anti-aliasing:
 // f(x) = N (tanh(x + C) - tanh C), slope 1 and value 0 at x = 0; the output is the mean of f
 // between the previous and the current input.
@@ -353,11 +388,11 @@ struct AdaaShaper
         return x;
     }
 
-    // ln cosh u without overflow.
+    // ln cosh u without overflow: |u| - ln 2 + ln (1 + e^(-2|u|)).
     static double logCosh (double u) noexcept
     {
         const double a = std::abs (u);
-        return a + std::log1p (std::exp (-2.0 * a)) - 0.69314718055994530942;
+        return a + logCoshTail (a) - 0.69314718055994530942;
     }
 
     double shape (double x) const noexcept { return norm * (std::tanh (x + bias) - tanhBias); }

@@ -130,8 +130,8 @@ struct HarmonicExciter
 
     // A run of samples of numChannels (1 or 2) channels: band k of channel c at bands[c][k],
     // the output sample i of channel c to out[c][i] (out may alias a band). The same operations
-    // as processSample in the same order, four bands side by side in one vector; the shaper's exp
-    // and log1p are those of shapeBlock, so results agree with processSample to its rounding.
+    // as processSample in the same order, four bands side by side in one vector; the shaper's ln
+    // cosh is that of shapeBlock, so results agree with processSample to its rounding.
     void process (const double* const band[maxChannels][numBands], double* const out[maxChannels], int numChannels,
                   int numSamples, const Settings& s, std::array<double, numBands>& peaks) noexcept;
 };

@@ -1,4 +1,5 @@
 #include "OptoCell.h"
+#include "OptoCellStep.h"
 #include "ShaperBlock.h"
 
 #include <algorithm>
@@ -9,40 +10,79 @@ namespace mavelo::optocell
 
 namespace
 {
-constexpr int cellChunk = 64; // gains of one pass of the cell, kept on the stack
+constexpr int cellChunk = 64; // outputs of one pass of the cell, kept on the stack
 
 bool isFinite (double v) noexcept { return std::isfinite (v); }
 
-// The DC blocker, mix and make-up after the shaper, u = shaped / D (as shaped times 1 / D).
-inline double finishSample (DcBlocker& blocker, double shaped, double x, double invD, double m, double G, bool wetOnly) noexcept
-{
-    const double w = blocker.process (shaped * invD);
-    return wetOnly ? w * G : ((w - x) * m + x) * G;
-}
-
-void finishMono (DcBlocker& dcBlock, const double* shaped, double* x, int len, double invD, double m, double G,
-                 bool wetOnly) noexcept
+void finishMono (DcBlocker& dcBlock, const double* shaped, double* x, int len, const TubeConstants& t) noexcept
 {
     DcBlocker blocker = dcBlock; // a local, so that writing the samples cannot alias it
     for (int i = 0; i < len; ++i)
-        x[i] = finishSample (blocker, shaped[i], x[i], invD, m, G, wetOnly);
+        x[i] = finishSample (blocker, shaped[i], x[i], t);
     dcBlock = blocker;
 }
 
 // Both channels in one loop: the two blockers' recurrences then run side by side.
 void finishStereo (DcBlocker (&dcBlock)[2], const double (&shaped)[2][cellChunk], double* const (&x)[2], int len,
-                   double invD, double m, double G, bool wetOnly) noexcept
+                   const TubeConstants& t) noexcept
 {
     DcBlocker left = dcBlock[0], right = dcBlock[1];
     double* l = x[0];
     double* r = x[1];
     for (int i = 0; i < len; ++i)
     {
-        l[i] = finishSample (left, shaped[0][i], l[i], invD, m, G, wetOnly);
-        r[i] = finishSample (right, shaped[1][i], r[i], invD, m, G, wetOnly);
+        l[i] = finishSample (left, shaped[0][i], l[i], t);
+        r[i] = finishSample (right, shaped[1][i], r[i], t);
     }
     dcBlock[0] = left;
     dcBlock[1] = right;
+}
+
+// The cell over one chunk, then the tube stage of the chunk before it: the two are independent,
+// so the tube stage's throughput-bound work fills some of the time the cell's chain leaves idle.
+template <bool Stereo>
+void runChunked (const CellConstants& k, const TubeConstants& t, CellRegisters& r, OptoCellState& state,
+                 double** channels, int numSamples) noexcept
+{
+    constexpr int nc = Stereo ? 2 : 1;
+    // The cell's outputs g x, the tube stage's inputs before the drive, one chunk in each half.
+    double levelled[2][2][cellChunk];
+    const auto runTube = [&] (int start, int len, double (&shaped)[2][cellChunk]) noexcept {
+        // The shaper runs over the whole chunk at once, so its polynomials run side by side.
+        for (int c = 0; c < nc; ++c)
+        {
+            for (int i = 0; i < len; ++i)
+                shaped[c][i] *= t.drive;
+            shapeBlock (state.tube[c], shaped[c], len);
+        }
+        double* out[2] = { channels[0] + start, channels[nc - 1] + start };
+        if (Stereo)
+            finishStereo (state.dcBlock, shaped, out, len, t);
+        else
+            finishMono (state.dcBlock[0], shaped[0], out[0], len, t);
+    };
+
+    int previousStart = 0, previousLength = 0;
+    for (int start = 0, buffer = 0; start < numSamples; start += cellChunk, buffer ^= 1)
+    {
+        const int len = std::min (cellChunk, numSamples - start);
+        const double* in0 = channels[0] + start;
+        const double* in1 = channels[nc - 1] + start;
+        CellRegisters cell = r; // a local, so that writing the outputs cannot alias it
+        for (int i = 0; i < len; ++i)
+        {
+            cellStep<Stereo> (k, cell, in0[i], in1[i]);
+            levelled[buffer][0][i] = cell.fb0;
+            levelled[buffer][1][i] = cell.fb1;
+        }
+        r = cell;
+        if (previousLength > 0)
+            runTube (previousStart, previousLength, levelled[buffer ^ 1]);
+        previousStart = start;
+        previousLength = len;
+    }
+    if (previousLength > 0)
+        runTube (previousStart, previousLength, levelled[((numSamples - 1) / cellChunk) & 1]);
 }
 } // namespace
 
@@ -80,132 +120,52 @@ double process (const OptoCellSettings& settings, OptoCellState& state, double s
     const double invD = 1.0 / D;
     const double G = std::pow (10.0, settings.makeupDb / 20.0);
     const double Kd = 0.9 * P;
-    const double m = settings.mixPercent / 100.0;
     const double dt = state.dt;
     const double releaseMinSeconds = state.releaseMinSeconds;
-    const double releaseSpan = (state.releaseMaxSeconds - releaseMinSeconds) * state.memoryFraction;
     // Step sizes dt / (tau + dt) that stay fixed for the call, and 1 - step for the attack.
     const double attackStep = dt / (state.attackSeconds + dt);
-    const double attackKeep = 1.0 - attackStep;
     const double memoryRiseStep = dt / (1.2 + dt);
     const double memoryFallStep = dt / (6.0 + dt);
-    const double memoryRiseKeep = 1.0 - memoryRiseStep, memoryFallKeep = 1.0 - memoryFallStep;
-    const double releaseBase = releaseMinSeconds + dt;
     const int nc = std::clamp (numChannels, 1, 2);
 
     // The side chain with the detector gain in its numerator: the filter is linear, so its output
     // is Kd times the shelf's and |y| is the detector value N itself.
-    BiquadCoefficients sideChain = shelfCoefficients;
-    sideChain.b0 *= Kd;
-    sideChain.b1 *= Kd;
-    sideChain.b2 *= Kd;
+    const CellConstants k { shelfCoefficients.b0 * Kd, shelfCoefficients.b1 * Kd, shelfCoefficients.b2 * Kd,
+                            shelfCoefficients.a1, shelfCoefficients.a2,
+                            dt, releaseMinSeconds + dt, (state.releaseMaxSeconds - releaseMinSeconds) * state.memoryFraction,
+                            1.0 - attackStep, attackStep,
+                            1.0 - memoryRiseStep, memoryRiseStep, 1.0 - memoryFallStep, memoryFallStep, hardKnee };
+    const TubeConstants t { D, invD, settings.mixPercent / 100.0, G, settings.wetOnly };
 
-    // The reduction is largest where the gain is smallest, so one logarithm per call suffices.
-    double minGain = 1.0;
-    // The cell of one chunk and the tube stage of the chunk before it are independent: run in
-    // that order over short chunks, the tube stage's throughput-bound work fills the time the
-    // cell's long chain of latencies leaves idle.
-    const auto runCell = [&] (int start, int len, double* gains) noexcept {
-        // The cell: one gain per sample for all channels, driven by the previous sample's output.
-        // Everything a sample waits for is one long chain (filter, envelope, gain, the filter
-        // again), so it is kept short: the input's share of the filter, b0 x, is formed ahead,
-        // both envelope steps are taken and the comparison only picks one, and the release step,
-        // which depends on the slower memory, is formed beside the chain.
-        double env = state.envelope, memory = state.memoryState, lowest = minGain;
-        const double* in0 = channels[0] + start;
-        const double* in1 = channels[nc - 1] + start;
-        const double c0 = sideChain.b0, c1 = sideChain.b1, c2 = sideChain.b2, d1 = sideChain.a1, d2 = sideChain.a2;
-        const double kd = Kd;
-        // The shelf states in Kd units, so that they carry on from the unscaled filter.
-        double p1 = state.shelf[0].s1 * kd, p2 = state.shelf[0].s2 * kd;
-        double q1 = state.shelf[1].s1 * kd, q2 = state.shelf[1].s2 * kd;
-        double fb0 = state.feedback[0], fb1 = state.feedback[1];
-        double head0 = c0 * fb0, head1 = c0 * fb1; // b0 times this sample's side-chain input
-        for (int i = 0; i < len; ++i)
-        {
-            const double y0 = head0 + p1;
-            const double y1 = head1 + q1;
-            p1 = c1 * fb0 - d1 * y0 + p2;
-            p2 = c2 * fb0 - d2 * y0;
-            q1 = c1 * fb1 - d1 * y1 + q2;
-            q2 = c2 * fb1 - d2 * y1;
-            const double N = nc > 1 ? std::max (std::max (0.0, std::abs (y0)), std::abs (y1)) : std::max (0.0, std::abs (y0));
+    // The shelf states in Kd units, so that they carry on from the unscaled filter.
+    CellRegisters r { state.envelope, state.memoryState, 1.0,
+                      state.shelf[0].s1 * Kd, state.shelf[0].s2 * Kd, state.shelf[1].s1 * Kd, state.shelf[1].s2 * Kd,
+                      state.feedback[0], state.feedback[1], k.c0 * state.feedback[0], k.c0 * state.feedback[1] };
+#if MAVELO_X86_VECTORS
+    if (nc > 1)
+        runStereo (k, t, r, state, channels[0], channels[1], numSamples);
+    else
+        runChunked<false> (k, t, r, state, channels, numSamples);
+#else
+    if (nc > 1)
+        runChunked<true> (k, t, r, state, channels, numSamples);
+    else
+        runChunked<false> (k, t, r, state, channels, numSamples);
+#endif
 
-            const double releaseStep = dt / (releaseBase + releaseSpan * clampBetween (memory, 0.0, 1.0));
-            const double attacked = attackKeep * env + attackStep * N;
-            const double released = env + releaseStep * (N - env);
-            env = N > env ? attacked : released;
-
-            const double e2 = env * env;
-            double ek = e2;
-            if (hardKnee)
-            {
-                const double e4 = e2 * e2;
-                ek = e4 * e4 * env;
-            }
-            const double ek1 = ek + 1.0;
-            const double g = 1.0 / ek1;
-            lowest = std::min (lowest, g);
-
-            // memory + step (env - memory) as (1 - step) memory + step env: the release of the next
-            // sample waits for it, and the envelope then passes one multiply and one add.
-            const double risen = memoryRiseKeep * memory + memoryRiseStep * env;
-            const double fallen = memoryFallKeep * memory + memoryFallStep * env;
-            memory = env > memory ? risen : fallen;
-
-            const double x0 = in0[i], x1 = in1[i];
-            head0 = (c0 * x0) / ek1; // b0 g x, with one rounding on the chain
-            head1 = (c0 * x1) / ek1;
-            fb0 = g * x0;
-            fb1 = g * x1;
-            gains[i] = g;
-        }
-        state.envelope = env;
-        state.memoryState = memory;
-        minGain = lowest;
-        state.feedback[0] = fb0;
-        state.shelf[0].s1 = p1 / kd;
-        state.shelf[0].s2 = p2 / kd;
-        if (nc > 1)
-        {
-            state.feedback[1] = fb1;
-            state.shelf[1].s1 = q1 / kd;
-            state.shelf[1].s2 = q2 / kd;
-        }
-
-    };
-    const auto runTube = [&] (int start, int len, const double* gains) noexcept {
-        // Tube stage, DC blocker, mix and make-up: outside the feedback loop. The shaper runs over
-        // the whole chunk at once, so its exponentials and logarithms are computed side by side;
-        // the channels' DC blockers run side by side too.
-        double shaped[2][cellChunk];
-        for (int c = 0; c < nc; ++c)
-        {
-            const double* x = channels[c] + start;
-            for (int i = 0; i < len; ++i)
-                shaped[c][i] = gains[i] * x[i] * D;
-            shapeBlock (state.tube[c], shaped[c], len);
-        }
-        double* out[2] = { channels[0] + start, channels[nc - 1] + start };
-        if (nc > 1)
-            finishStereo (state.dcBlock, shaped, out, len, invD, m, G, settings.wetOnly);
-        else
-            finishMono (state.dcBlock[0], shaped[0], out[0], len, invD, m, G, settings.wetOnly);
-    };
-
-    double gains[2][cellChunk];
-    int previousStart = 0, previousLength = 0;
-    for (int start = 0, buffer = 0; start < numSamples; start += cellChunk, buffer ^= 1)
+    state.envelope = r.env;
+    state.memoryState = r.memory;
+    state.feedback[0] = r.fb0;
+    state.shelf[0].s1 = r.p1 / Kd;
+    state.shelf[0].s2 = r.p2 / Kd;
+    if (nc > 1)
     {
-        const int len = std::min (cellChunk, numSamples - start);
-        runCell (start, len, gains[buffer]);
-        if (previousLength > 0)
-            runTube (previousStart, previousLength, gains[buffer ^ 1]);
-        previousStart = start;
-        previousLength = len;
+        state.feedback[1] = r.fb1;
+        state.shelf[1].s1 = r.q1 / Kd;
+        state.shelf[1].s2 = r.q2 / Kd;
     }
-    if (previousLength > 0)
-        runTube (previousStart, previousLength, gains[((numSamples - 1) / cellChunk) & 1]);
+    // The reduction is largest where the gain is smallest, so one logarithm per call suffices.
+    const double minGain = 1.0 / r.largestDivisor;
 
     // Should the state still overflow (finite but enormous double input), the cell would stay
     // stuck on NaN for good; start over instead (the bias just set stays, so the shapers restart

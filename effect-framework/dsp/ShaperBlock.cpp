@@ -1,5 +1,6 @@
 #include "ShaperBlock.h"
 #include "HarmonicExciter.h"
+#include "OptoCellStep.h"
 #include "VectorPaths.h"
 
 #include <cmath>
@@ -15,8 +16,8 @@ constexpr double ln2 = 0.69314718055994530942; // the constant of AdaaShaper::lo
 
 #define MAVELO_INLINE inline __attribute__ ((always_inline))
 
-// Beyond |u| = 20, exp(-2|u|) < 4.3e-18 lies below half an ulp of |u|, so ln cosh u rounds to
-// |u| - ln 2 whatever log1p returns; the exponential is then evaluated at -40 and dropped.
+// Beyond |t| = 20, exp(-2|t|) < 4.3e-18 lies below half an ulp of 1, so tanh t rounds to +-1;
+// the exponential is then evaluated at -40.
 constexpr double logTermLimit = 20.0;
 
 // 2^(j/32), j = 0..31, as a leading double and the rest.
@@ -45,6 +46,7 @@ namespace plain
  #define MAVELO_SHAPER_LANES 2
  #include "ShaperBlock.inc"
  #include "ExciterBlock.inc"
+ #include "OptoCellStereo.inc"
  #undef MAVELO_SHAPER_LANES
 #else
 // The plain C++ twins: the shaper itself, sample by sample, and the exciter's per-sample path.
@@ -82,6 +84,7 @@ namespace wide
 #define MAVELO_SHAPER_LANES 4
 #include "ShaperBlock.inc"
 #include "ExciterBlock.inc"
+#include "OptoCellStereo.inc"
 #undef MAVELO_SHAPER_LANES
 } // namespace wide
 } // namespace
@@ -96,6 +99,12 @@ namespace
 using ShapeFunction = void (*) (AdaaShaper&, double*, int) noexcept;
 const ShapeFunction shapeChosen = [] {
     return processorHasAvx2() ? ShapeFunction (wide::shapeAll) : ShapeFunction (plain::shapeAll);
+}();
+
+using StereoCellFunction = void (*) (const optocell::CellConstants&, const optocell::TubeConstants&,
+                                        optocell::CellRegisters&, OptoCellState&, double*, double*, int) noexcept;
+const StereoCellFunction stereoCellChosen = [] {
+    return processorHasAvx2() ? StereoCellFunction (wide::runStereoCell) : StereoCellFunction (plain::runStereoCell);
 }();
 
 using ExciteFunction = void (*) (HarmonicExciter&, const double* const[2][4], double* const[2], int, int,
@@ -124,7 +133,21 @@ void shapeBlock (AdaaShaper& shaper, double* data, int numSamples) noexcept
 #endif
 }
 
-// The exciter's kernel shares this file's vector exp and log1p, hence its home here.
+#if MAVELO_X86_VECTORS
+void optocell::runStereo (const CellConstants& k, const TubeConstants& t, CellRegisters& r, OptoCellState& state,
+                          double* left, double* right, int numSamples) noexcept
+{
+    if (numSamples <= 0)
+        return;
+ #if MAVELO_X86_DISPATCH
+    stereoCellChosen (k, t, r, state, left, right, numSamples);
+ #else
+    plain::runStereoCell (k, t, r, state, left, right, numSamples);
+ #endif
+}
+#endif
+
+// The exciter's kernel shares this file's vector exp and ln cosh, hence its home here.
 void HarmonicExciter::process (const double* const band[maxChannels][numBands], double* const out[maxChannels],
                                int numChannels, int numSamples, const Settings& s,
                                std::array<double, numBands>& peaks) noexcept

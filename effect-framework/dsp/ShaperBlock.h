@@ -1,8 +1,8 @@
 #pragma once
 
-// AdaaShaper over a whole block. The exponentials and logarithms of the antiderivative, which
-// dominate the shaper's cost, are computed for the block first, a register of samples at a time
-// (four with AVX2, else two); the difference quotients follow. Nothing here allocates, locks or throws.
+// AdaaShaper over a whole block. The antiderivatives, whose ln cosh dominates the shaper's cost,
+// are computed for the block first, a register of samples at a time (four with AVX2, else two);
+// the difference quotients follow. Nothing here allocates, locks or throws.
 
 #include "DspBlocks.h"
 
@@ -11,9 +11,8 @@ namespace mavelo
 
 // Shapes numSamples samples in place, as AdaaShaper::process called on each sample in turn
 // does: the same input limit, the same small-step midpoint path, the same output bounds and the
-// same state left in the shaper. The antiderivative's exp and log1p are evaluated to within an
-// ulp of the standard library's (most often to the bit), so the results agree with the
-// per-sample path to its own rounding.
+// same state left in the shaper. Each lane takes the per-sample path's operations in their
+// order, so the results agree with it to the bit.
 void shapeBlock (AdaaShaper& shaper, double* data, int numSamples) noexcept;
 
 // The same with two doubles to a register: what shapeBlock runs on processors without AVX2.

@@ -57,7 +57,7 @@ std::vector<Signal> signals()
 }
 
 // The per-sample difference quotient carries the rounding of its two antiderivatives divided by
-// the step: exp and log1p evaluated a last bit differently may move it that far, no further.
+// the step: ln cosh evaluated a last bit differently may move it that far, no further.
 double tolerance (const AdaaShaper& shaper, double reference, double x0, double x1)
 {
     const double dx = x0 - x1;
@@ -130,7 +130,7 @@ TEST (ShaperBlock, MatchesThePerSampleShaper)
             }
 }
 
-// Most samples agree to the last bit: exp and log1p are evaluated nearly as the library does.
+// Most samples agree to the last bit: the block takes the per-sample shaper's operations.
 TEST (ShaperBlock, AgreesBitForBitOnAlmostEverySample)
 {
     for (auto* shapeFn : { &shapeBlock, &shapeBlockTwoWide })
@@ -148,4 +148,60 @@ TEST (ShaperBlock, AgreesBitForBitOnAlmostEverySample)
             same += data[i] == expected[i] ? 1 : 0;
         EXPECT_GT (same, 19600) << "of 20000";
     }
+}
+
+// ln (1 + e^(-2a)) from the cells against the same in long double: within about an ulp of ln 2
+// everywhere, at the cells' edges, at the limit where the term is dropped and beyond it.
+TEST (LogCoshTail, FollowsTheExactTermToAnUlpOfLnTwo)
+{
+    using Real = long double;
+    const auto exact = [] (double a) { return (double) std::log1p (std::exp (-2.0L * (Real) a)); };
+    std::vector<double> points { 0.0, 1.0e-300, 1.0e-9, 0.5 / 16.0, 19.99, 20.0, 20.5, 40.0, 1.0e30 };
+    for (int k = 0; k <= 16 * 21; ++k)
+        for (double edge : { -0.5, 0.5 })
+            points.push_back (std::max (0.0, (k + edge) / 16.0));
+    auto random = noise (200000, 11.0, 21);
+    for (double r : random)
+        points.push_back (std::abs (r));
+    double worst = 0.0, worstAt = 0.0;
+    for (double a : points)
+    {
+        const double error = std::abs (logCoshTail (a) - exact (a));
+        if (error > worst)
+            worst = error, worstAt = a;
+    }
+    EXPECT_LE (worst, 2.5e-16) << "at " << worstAt;
+}
+
+// The shaper against its exact form, ln cosh from the C library's exp and log1p, a sample at a
+// time: the outputs agree within the allowance the block and per-sample forms have between
+// them, for every signal and bias above.
+TEST (LogCoshTail, ShapesAsTheExactFormWithinItsRounding)
+{
+    for (double bias : { 0.0, 0.03, 0.15, -0.4, 3.0 })
+        for (const auto& signal : signals())
+        {
+            SCOPED_TRACE (std::string (signal.name) + ", bias " + std::to_string (bias));
+            AdaaShaper shaper;
+            shaper.setBias (bias);
+            shaper.reset();
+            const auto exactF = [&] (double x) {
+                const double a = std::abs (x + shaper.bias);
+                return shaper.norm * ((a + std::log1p (std::exp (-2.0 * a)) - 0.69314718055994530942) - x * shaper.tanhBias);
+            };
+            double lastX = 0.0, lastF = exactF (0.0);
+            int worst = 0;
+            for (size_t i = 0; i < signal.samples.size(); ++i)
+            {
+                const double x = limited (signal.samples[i]);
+                const double F = exactF (x), dx = x - lastX;
+                double want = std::abs (dx) > 1.0e-5 ? (F - lastF) / dx : shaper.shape (0.5 * (x + lastX));
+                want = std::min (shaper.norm * (1.0 - shaper.tanhBias), std::max (shaper.norm * (-1.0 - shaper.tanhBias), want));
+                const double got = shaper.process (signal.samples[i]);
+                if (! (std::abs (got - want) <= tolerance (shaper, want, x, lastX)) && worst++ < 5)
+                    ADD_FAILURE() << "sample " << i << ": " << got << " instead of " << want;
+                lastX = x;
+                lastF = F;
+            }
+        }
 }
