@@ -481,19 +481,16 @@ struct EnvelopeFollower
         setTimes (0.001 * attackMs, 0.001 * releaseMs, sampleRate);
     }
 
+    // env = peak + (env - peak) k, k the attack's coefficient when peak > env, else the release's.
+    // Both steps are taken: when the attack is the faster (the smaller coefficient), the step
+    // peak > env picks is the larger of the two, else the smaller, to the bit, as rounding keeps
+    // their order. So no comparison of the two waits on the chain, and no branch on it, which
+    // noise would send either way at random.
     double process (double peak) noexcept
     {
-        // The coefficient is picked by a mask rather than a branch: on noise the comparison
-        // goes either way at random. The same choice as peak > env ? attack : release.
-#if MAVELO_X86_VECTORS
-        const __m128d p = _mm_set_sd (peak), e = _mm_set_sd (env);
-        const __m128d rising = _mm_cmpgt_sd (p, e);
-        const double k = _mm_cvtsd_f64 (_mm_or_pd (_mm_and_pd (rising, _mm_set_sd (attackCoef)),
-                                                   _mm_andnot_pd (rising, _mm_set_sd (releaseCoef))));
-#else
-        const double k = peak > env ? attackCoef : releaseCoef;
-#endif
-        env = peak + (env - peak) * k;
+        const double d = env - peak;
+        const double attacked = peak + d * attackCoef, released = peak + d * releaseCoef;
+        env = attackCoef <= releaseCoef ? std::max (attacked, released) : std::min (attacked, released);
         return env;
     }
 

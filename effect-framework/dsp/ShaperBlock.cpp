@@ -6,6 +6,10 @@
 #include <cmath>
 #include <cstdint>
 
+#if MAVELO_X86_VECTORS
+ #include <immintrin.h>
+#endif
+
 namespace mavelo
 {
 
@@ -54,6 +58,12 @@ void shapeAll (AdaaShaper& shaper, double* data, int numSamples) noexcept
 {
     for (int i = 0; i < numSamples; ++i)
         data[i] = shaper.process (data[i]);
+}
+
+void shapeScaled (AdaaShaper& shaper, double* data, int numSamples, const double* gains, double outputScale) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        data[i] = shaper.process (data[i] * gains[i]) * outputScale;
 }
 
 void exciteAll (HarmonicExciter& ex, const double* const band[2][4], double* const out[2], int numChannels,
@@ -107,6 +117,11 @@ const StereoCellFunction stereoCellChosen = [] {
     return processorHasAvx2() ? StereoCellFunction (wide::runStereoCell) : StereoCellFunction (plain::runStereoCell);
 }();
 
+using ScaledFunction = void (*) (AdaaShaper&, double*, int, const double*, double) noexcept;
+const ScaledFunction scaledChosen = [] {
+    return processorHasAvx2() ? ScaledFunction (wide::shapeScaled) : ScaledFunction (plain::shapeScaled);
+}();
+
 using ExciteFunction = void (*) (HarmonicExciter&, const double* const[2][4], double* const[2], int, int,
                                  const HarmonicExciter::Settings&, std::array<double, 4>&) noexcept;
 const ExciteFunction exciteChosen = [] {
@@ -146,6 +161,17 @@ void optocell::runStereo (const CellConstants& k, const TubeConstants& t, CellRe
  #endif
 }
 #endif
+
+void shapeBlockScaled (AdaaShaper& shaper, double* data, int numSamples, const double* gains, double outputScale) noexcept
+{
+    if (numSamples <= 0)
+        return;
+#if MAVELO_X86_DISPATCH
+    scaledChosen (shaper, data, numSamples, gains, outputScale);
+#else
+    plain::shapeScaled (shaper, data, numSamples, gains, outputScale);
+#endif
+}
 
 // The exciter's kernel shares this file's vector exp and ln cosh, hence its home here.
 void HarmonicExciter::process (const double* const band[maxChannels][numBands], double* const out[maxChannels],

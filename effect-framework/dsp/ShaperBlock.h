@@ -15,6 +15,10 @@ namespace mavelo
 // order, so the results agree with it to the bit.
 void shapeBlock (AdaaShaper& shaper, double* data, int numSamples) noexcept;
 
+// The same with each sample multiplied by gains[i] on the way in and by outputScale on the way
+// out, as those two passes around shapeBlock would give it, without them.
+void shapeBlockScaled (AdaaShaper& shaper, double* data, int numSamples, const double* gains, double outputScale) noexcept;
+
 // The same with two doubles to a register: what shapeBlock runs on processors without AVX2.
 void shapeBlockTwoWide (AdaaShaper& shaper, double* data, int numSamples) noexcept;
 

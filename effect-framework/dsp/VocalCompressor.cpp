@@ -98,14 +98,7 @@ VocalCompressorMeters process (const VocalCompressorSettings& settings, VocalCom
 
         // The soft ceiling of each channel, a block of samples at a time.
         for (int c = 0; c < nc; ++c)
-        {
-            double* x = channels[c] + start;
-            for (int i = 0; i < len; ++i)
-                x[i] *= gains[i];
-            shapeBlock (state.clipper[c], x, len);
-            for (int i = 0; i < len; ++i)
-                x[i] *= ceilingGain;
-        }
+            shapeBlockScaled (state.clipper[c], channels[c] + start, len, gains, ceilingGain);
     }
 
     // Should the state still overflow (finite but enormous double input), the followers or the

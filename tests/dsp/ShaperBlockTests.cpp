@@ -205,3 +205,40 @@ TEST (LogCoshTail, ShapesAsTheExactFormWithinItsRounding)
             }
         }
 }
+
+// The gains on the way in and the scale on the way out, folded into the block, give what the
+// two passes around shapeBlock give, to the bit, over uneven blocks.
+TEST (ShaperBlock, ScaledBlocksMatchThePassesAroundThem)
+{
+    const int blockSizes[] = { 1, 7, 256, 0, 300, 33 };
+    for (const auto& signal : signals())
+    {
+        SCOPED_TRACE (signal.name);
+        const size_t n = signal.samples.size();
+        std::vector<double> gains (n);
+        for (size_t i = 0; i < n; ++i)
+            gains[i] = 0.5 + 0.4 * std::sin (0.01 * (double) i);
+        auto passes = signal.samples, folded = signal.samples;
+        AdaaShaper a, b;
+        a.setBias (0.15);
+        b = a;
+        size_t pos = 0;
+        for (int call = 0; pos < n; ++call)
+        {
+            const int len = (int) std::min ((size_t) blockSizes[call % std::size (blockSizes)], n - pos);
+            for (int i = 0; i < len; ++i)
+                passes[pos + (size_t) i] *= gains[pos + (size_t) i];
+            shapeBlock (a, passes.data() + pos, len);
+            for (int i = 0; i < len; ++i)
+                passes[pos + (size_t) i] *= 0.9;
+            shapeBlockScaled (b, folded.data() + pos, len, gains.data() + pos, 0.9);
+            pos += (size_t) len;
+        }
+        int mismatches = 0;
+        for (size_t i = 0; i < n; ++i)
+            if (! (folded[i] == passes[i]) && mismatches++ < 5)
+                ADD_FAILURE() << "sample " << i << ": " << folded[i] << " instead of " << passes[i];
+        EXPECT_EQ (b.lastInput, a.lastInput);
+        EXPECT_EQ (b.lastAntiderivative, a.lastAntiderivative);
+    }
+}

@@ -180,18 +180,26 @@ TEST (EnvelopeFollower, AttackAndReleaseTimeConstants)
 // exactly as the rule states, sample after sample on noise.
 TEST (EnvelopeFollower, AttackWhileRisingReleaseOtherwise)
 {
+    // Attack faster than release, as the products set it, slower, and the two alike.
+    for (const auto& times : { std::pair { 0.5, 80.0 }, std::pair { 80.0, 0.5 }, std::pair { 3.0, 3.0 } })
+    {
+        SCOPED_TRACE (std::to_string (times.first) + " ms / " + std::to_string (times.second) + " ms");
+        EnvelopeFollower f;
+        f.setTimesMs (times.first, times.second, 48000.0);
+        double env = 0.0;
+        for (double x : measure::noise (20000, 1.0, 31))
+        {
+            const double p = std::abs (x);
+            const double k = p > env ? f.attackCoef : f.releaseCoef;
+            env = p + (env - p) * k;
+            ASSERT_EQ (f.process (p), env);
+        }
+    }
+
     EnvelopeFollower follower;
     follower.setTimesMs (0.5, 80.0, 48000.0);
-    ASSERT_NE (follower.attackCoef, follower.releaseCoef);
-
-    double env = 0.0;
-    for (double x : measure::noise (20000, 1.0, 31))
-    {
-        const double p = std::abs (x);
-        const double k = p > env ? follower.attackCoef : follower.releaseCoef;
-        env = p + (env - p) * k;
-        ASSERT_EQ (follower.process (p), env);
-    }
+    for (double x : measure::noise (2000, 1.0, 31))
+        follower.process (std::abs (x));
 
     // A peak equal to the envelope leaves it where it is.
     const double held = follower.env;
