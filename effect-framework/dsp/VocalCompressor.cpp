@@ -1,6 +1,7 @@
 #include "VocalCompressor.h"
 #include "ShaperBlock.h"
 #include "VectorMath.h"
+#include "VectorPaths.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +12,110 @@ namespace mavelo::vocalcompressor
 namespace
 {
 constexpr int gainChunk = 256; // gains of one pass of the detector, kept on the stack
+
+struct TermConstants
+{
+    double threshold, slope, kneeSlope, liftScale, gateDb, approach; // kneeSlope = slope / 12
+};
+
+#if MAVELO_X86_VECTORS
+typedef double Pair __attribute__ ((vector_size (2 * sizeof (double))));
+
+inline Pair load (const double* p) noexcept
+{
+    Pair v;
+    __builtin_memcpy (&v, p, sizeof (v));
+    return v;
+}
+
+inline void store (double* p, Pair v) noexcept { __builtin_memcpy (p, &v, sizeof (v)); }
+#endif
+inline void store (double* p, double v) noexcept { *p = v; }
+
+// The gain terms of a sample, or of a register of them (V = Pair), in selects rather than
+// branches, with the largest compression, gate and lift so far in each lane.
+template <class V>
+struct GainTerms
+{
+    const TermConstants& k;
+    V compression {}, gate {}, lift {};
+
+    // The step into the smoother for levels in dB and the transient envelope's lead in dB.
+    void step (V level, V leadDb, double* out) noexcept
+    {
+        const V zero {};
+        const V lead = leadDb > 0.0 ? leadDb : zero;
+        const V lifted = lead * k.liftScale;
+        const V liftNow = lifted < 9.0 ? lifted : zero + 9.0;
+        const V closing = 2.0 * (level - k.gateDb);
+        const V gateGain = k.gateDb > level ? (closing > -40.0 ? closing : zero - 40.0) : zero;
+        const V over = level + liftNow - k.threshold;
+        const V inKnee = k.kneeSlope * ((over + 3.0) * (over + 3.0));
+        const V above = over > 0.0 ? k.slope * over : zero;
+        const V compGain = (over <= 3.0) & (-3.0 <= over) ? inKnee : above;
+
+        compression = -compGain > compression ? -compGain : compression;
+        gate = -gateGain > gate ? -gateGain : gate;
+        lift = liftNow > lift ? liftNow : lift;
+        store (out, k.approach * (gateGain + liftNow + compGain));
+    }
+
+    void reduceInto (VocalCompressorMeters& m) const noexcept
+    {
+        for (int l = 0; l < (int) (sizeof (V) / sizeof (double)); ++l)
+        {
+            m.compressionDb = std::max (m.compressionDb, lane (compression, l));
+            m.gateDb = std::max (m.gateDb, lane (gate, l));
+            m.liftDb = std::max (m.liftDb, lane (lift, l));
+        }
+    }
+
+    static double lane (double v, int) noexcept { return v; }
+#if MAVELO_X86_VECTORS
+    static double lane (Pair v, int l) noexcept { return v[l]; }
+#endif
+};
+
+// The three followers over one chunk: level, the transient's lead and the slow body, each floored
+// at 1e-12 for the logarithms. Each step is env k + peak (1 - k) for both coefficients, so that
+// the chain through env is a multiply, an add and the pick; with the attack the faster of
+// the two, as the compressor's times always have it, the pick is the larger step.
+void runFollowers (VocalCompressorState& state, const double* in0, const double* in1, int len, double* level,
+                   double* fast, double* slow) noexcept
+{
+    EnvelopeFollower& l = state.level;
+    EnvelopeFollower& f = state.fast;
+    EnvelopeFollower& s = state.slow;
+    if (l.attackCoef <= l.releaseCoef && f.attackCoef <= f.releaseCoef && s.attackCoef <= s.releaseCoef)
+    {
+        const double la = l.attackCoef, lr = l.releaseCoef, fa = f.attackCoef, fr = f.releaseCoef;
+        const double sa = s.attackCoef, sr = s.releaseCoef;
+        const double lai = 1.0 - la, lri = 1.0 - lr, fai = 1.0 - fa, fri = 1.0 - fr, sai = 1.0 - sa, sri = 1.0 - sr;
+        double le = l.env, fe = f.env, se = s.env;
+        for (int i = 0; i < len; ++i)
+        {
+            const double a0 = std::abs (in0[i]), a1 = std::abs (in1[i]);
+            const double p = a0 < a1 ? a1 : a0;
+            le = std::max (le * la + p * lai, le * lr + p * lri);
+            fe = std::max (fe * fa + p * fai, fe * fr + p * fri);
+            se = std::max (se * sa + p * sai, se * sr + p * sri);
+            level[i] = std::max (le, 1e-12);
+            fast[i] = std::max (fe, 1e-12);
+            slow[i] = std::max (se, 1e-12);
+        }
+        l.env = le;
+        f.env = fe;
+        s.env = se;
+        return;
+    }
+    for (int i = 0; i < len; ++i)
+    {
+        const double p = std::max (std::abs (in0[i]), std::abs (in1[i]));
+        level[i] = std::max (l.process (p), 1e-12);
+        fast[i] = std::max (f.process (p), 1e-12);
+        slow[i] = std::max (s.process (p), 1e-12);
+    }
+}
 } // namespace
 
 void reset (VocalCompressorState& state) noexcept
@@ -39,12 +144,12 @@ VocalCompressorMeters process (const VocalCompressorSettings& settings, VocalCom
     const double inputScale = std::pow (10.0, (makeupDb + settings.trimDb) / 20.0) / ceilingGain;
     const double smoothing = std::exp (-1.0 / (0.002 * fs));
     const double approach = 1.0 - smoothing;
-    const double liftScale = settings.energyPercent / 100.0 * 0.6;
-    const bool lifting = liftScale > 0.0;
+    const double liftScale = std::max (0.0, settings.energyPercent / 100.0 * 0.6);
     const double gateDb = settings.gateDb;
     const int nc = std::clamp (numChannels, 1, 2);
 
-    double compressionMax = 0.0, gateMax = 0.0, liftMax = 0.0;
+    const TermConstants terms { threshold, slope, slope / 12.0, liftScale, gateDb, approach };
+    VocalCompressorMeters meters;
     double gains[gainChunk];
 
     for (int start = 0; start < numSamples; start += gainChunk)
@@ -54,44 +159,45 @@ VocalCompressorMeters process (const VocalCompressorSettings& settings, VocalCom
         // One gain per sample for all channels, in passes: the followers and the smoother are
         // cheap recurrences, while the logarithms and exponentials between them depend on
         // nothing but their own sample and run vectorised.
-        EnvelopeFollower level = state.level, fast = state.fast, slow = state.slow;
         const double* in0 = channels[0] + start;
         const double* in1 = channels[nc - 1] + start;
         double levelLinear[gainChunk], leadLinear[gainChunk], levelDb[gainChunk], leadDb[gainChunk];
-        for (int i = 0; i < len; ++i)
-        {
-            const double p = std::max (std::abs (in0[i]), std::abs (in1[i]));
-            levelLinear[i] = std::max (level.process (p), 1e-12);
-            leadLinear[i] = std::max (fast.process (p), 1e-12);
-            levelDb[i] = std::max (slow.process (p), 1e-12); // reused below: the slow envelope
-        }
+        runFollowers (state, in0, in1, len, levelLinear, leadLinear, levelDb);
         // How far the transient envelope leads: the divisions in a pass of their own, side by side.
         for (int i = 0; i < len; ++i)
             leadLinear[i] /= levelDb[i];
-        state.level = level;
-        state.fast = fast;
-        state.slow = slow;
         vectormath::linearToDb (levelLinear, levelDb, len);
         vectormath::linearToDb (leadLinear, leadDb, len);
 
-        // The gain terms and the 2 ms smoother in one loop: the terms depend only on their own
-        // sample and fill the time the smoother's recurrence waits, which is kept to one multiply
-        // and one add per sample as smoothing s + (1 - smoothing) target.
+        // The gain terms, each stored as its step into the smoother, (1 - smoothing) target.
+        int i = 0;
+#if MAVELO_X86_VECTORS
+        GainTerms<Pair> pairs { terms };
+        for (; i + 2 <= len; i += 2)
+            pairs.step (load (levelDb + i), load (leadDb + i), leadLinear + i);
+        pairs.reduceInto (meters);
+#endif
+        GainTerms<double> single { terms };
+        for (; i < len; ++i)
+            single.step (levelDb[i], leadDb[i], leadLinear + i);
+        single.reduceInto (meters);
+
+        // The 2 ms smoother, s = smoothing s + step, four samples a step along the chain: the
+        // fourth sample's value from the one before the four, the others beside it.
         double smoothed = state.smoothedGainDb;
-        for (int i = 0; i < len; ++i)
+        const double k1 = smoothing, k2 = k1 * k1, k3 = k2 * k1, k4 = k2 * k2;
+        for (i = 0; i + 4 <= len; i += 4)
         {
-            const double lift = lifting ? std::min (9.0, std::max (0.0, leadDb[i]) * liftScale) : 0.0;
-            const double gateGain = gateDb > levelDb[i] ? std::max (2.0 * (levelDb[i] - gateDb), -40.0) : 0.0;
-            const double compGain = kneeGainDb (levelDb[i] + lift - threshold, slope);
-            const double target = gateGain + lift + compGain; // the target gain in dB
-
-            compressionMax = std::max (compressionMax, -compGain);
-            gateMax = std::max (gateMax, -gateGain);
-            liftMax = std::max (liftMax, lift);
-
-            smoothed = smoothing * smoothed + approach * target;
-            levelLinear[i] = smoothed; // reused: the smoothed gain in dB
+            const double a = leadLinear[i], ab = k1 * a + leadLinear[i + 1];
+            const double abc = k1 * ab + leadLinear[i + 2], abcd = k1 * abc + leadLinear[i + 3];
+            levelLinear[i] = k1 * smoothed + a;
+            levelLinear[i + 1] = k2 * smoothed + ab;
+            levelLinear[i + 2] = k3 * smoothed + abc;
+            smoothed = k4 * smoothed + abcd;
+            levelLinear[i + 3] = smoothed;
         }
+        for (; i < len; ++i)
+            levelLinear[i] = smoothed = smoothing * smoothed + leadLinear[i];
         state.smoothedGainDb = smoothed;
 
         vectormath::dbToLinear (levelLinear, gains, len, inputScale);
@@ -107,7 +213,7 @@ VocalCompressorMeters process (const VocalCompressorSettings& settings, VocalCom
            && std::isfinite (state.smoothedGainDb)))
         reset (state);
 
-    return { compressionMax, gateMax, liftMax };
+    return meters;
 }
 
 } // namespace mavelo::vocalcompressor

@@ -144,6 +144,6 @@ TEST (IdrovaneReference, ProcessMatchesTheStraightforwardCompressor)
                 for (int k = 0; k < 3; ++k)
                     EXPECT_NEAR (plugin.displayValues[k].load(), ref.meters[k], 1.0e-4 + 1.0e-6 * ref.meters[k]) << "meter " << k;
             });
-            RecordProperty (std::string ("largest difference, ") + s.name + (channels == 2 ? ", stereo" : ", mono"), std::to_string (largest));
+            RecordProperty (std::string ("largest difference, ") + s.name + (channels == 2 ? ", stereo" : ", mono"), mavelo::test::differenceText (largest));
         }
 }

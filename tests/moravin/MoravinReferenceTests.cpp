@@ -147,6 +147,6 @@ TEST (MoravinReference, ProcessMatchesTheStraightforwardLeveller)
             const double largest = mavelo::test::compareWithReference (plugin, ref, signal, channels, tolerance, [&] {
                 EXPECT_NEAR (plugin.displayValues[0].load(), ref.lastReductionDb, 1.0e-4 + 1.0e-6 * ref.lastReductionDb);
             });
-            RecordProperty (std::string ("largest difference, ") + s.name + (channels == 2 ? ", stereo" : ", mono"), std::to_string (largest));
+            RecordProperty (std::string ("largest difference, ") + s.name + (channels == 2 ? ", stereo" : ", mono"), mavelo::test::differenceText (largest));
         }
 }

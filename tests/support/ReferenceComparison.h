@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <iterator>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -65,5 +67,13 @@ double compareWithReference (Product& product, Reference& reference, const std::
         power += x * x;
     EXPECT_GT (std::sqrt (power / std::max (1, length)), 0.01) << "the product fell silent";
     return largest;
+}
+
+// A difference as a test property: std::to_string's six decimals would show 0.000000.
+inline std::string differenceText (double difference)
+{
+    char text[32];
+    std::snprintf (text, sizeof (text), "%.3g", difference);
+    return text;
 }
 } // namespace mavelo::test
