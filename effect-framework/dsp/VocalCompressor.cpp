@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if MAVELO_X86_VECTORS
+ #include <emmintrin.h>
+#endif
+
 namespace mavelo::vocalcompressor
 {
 
@@ -91,6 +95,27 @@ void runFollowers (VocalCompressorState& state, const double* in0, const double*
         const double la = l.attackCoef, lr = l.releaseCoef, fa = f.attackCoef, fr = f.releaseCoef;
         const double sa = s.attackCoef, sr = s.releaseCoef;
         const double lai = 1.0 - la, lri = 1.0 - lr, fai = 1.0 - fa, fri = 1.0 - fr, sai = 1.0 - sa, sri = 1.0 - sr;
+#if MAVELO_X86_VECTORS
+        // Level and lead side by side in one register; the slow body beside them.
+        const __m128d A = _mm_set_pd (fa, la), R = _mm_set_pd (fr, lr);
+        const __m128d AI = _mm_set_pd (fai, lai), RI = _mm_set_pd (fri, lri), floor = _mm_set1_pd (1e-12);
+        __m128d E = _mm_set_pd (f.env, l.env);
+        double se = s.env;
+        for (int i = 0; i < len; ++i)
+        {
+            const double a0 = std::abs (in0[i]), a1 = std::abs (in1[i]);
+            const double p = a0 < a1 ? a1 : a0;
+            const __m128d P = _mm_set1_pd (p);
+            E = _mm_max_pd (_mm_add_pd (_mm_mul_pd (E, A), _mm_mul_pd (P, AI)),
+                            _mm_add_pd (_mm_mul_pd (E, R), _mm_mul_pd (P, RI)));
+            se = std::max (se * sa + p * sai, se * sr + p * sri);
+            const __m128d floored = _mm_max_pd (E, floor);
+            _mm_storel_pd (level + i, floored);
+            _mm_storeh_pd (fast + i, floored);
+            slow[i] = std::max (se, 1e-12);
+        }
+        const double le = _mm_cvtsd_f64 (E), fe = _mm_cvtsd_f64 (_mm_unpackhi_pd (E, E));
+#else
         double le = l.env, fe = f.env, se = s.env;
         for (int i = 0; i < len; ++i)
         {
@@ -103,6 +128,7 @@ void runFollowers (VocalCompressorState& state, const double* in0, const double*
             fast[i] = std::max (fe, 1e-12);
             slow[i] = std::max (se, 1e-12);
         }
+#endif
         l.env = le;
         f.env = fe;
         s.env = se;
