@@ -98,7 +98,7 @@ void runFollowers (VocalCompressorState& state, const double* in0, const double*
 #if MAVELO_X86_VECTORS
         // Level and lead side by side in one register; the slow body beside them.
         const __m128d A = _mm_set_pd (fa, la), R = _mm_set_pd (fr, lr);
-        const __m128d AI = _mm_set_pd (fai, lai), RI = _mm_set_pd (fri, lri), floor = _mm_set1_pd (1e-12);
+        const __m128d AI = _mm_set_pd (fai, lai), RI = _mm_set_pd (fri, lri), lowest = _mm_set1_pd (1e-12);
         __m128d E = _mm_set_pd (f.env, l.env);
         double se = s.env;
         for (int i = 0; i < len; ++i)
@@ -109,7 +109,7 @@ void runFollowers (VocalCompressorState& state, const double* in0, const double*
             E = _mm_max_pd (_mm_add_pd (_mm_mul_pd (E, A), _mm_mul_pd (P, AI)),
                             _mm_add_pd (_mm_mul_pd (E, R), _mm_mul_pd (P, RI)));
             se = std::max (se * sa + p * sai, se * sr + p * sri);
-            const __m128d floored = _mm_max_pd (E, floor);
+            const __m128d floored = _mm_max_pd (E, lowest);
             _mm_storel_pd (level + i, floored);
             _mm_storeh_pd (fast + i, floored);
             slow[i] = std::max (se, 1e-12);

@@ -147,3 +147,40 @@ TEST (IdrovaneReference, ProcessMatchesTheStraightforwardCompressor)
             RecordProperty (std::string ("largest difference, ") + s.name + (channels == 2 ? ", stereo" : ", mono"), mavelo::test::differenceText (largest));
         }
 }
+
+// The shared chain called directly, with a release shorter than the level follower's 3 ms
+// attack, which no product's parameters reach: the followers then take their general step.
+TEST (IdrovaneReference, AReleaseFasterThanTheAttackMatchesTheStraightforwardCompressor)
+{
+    struct Chain
+    {
+        VocalCompressorSettings settings { -50.0, 40.0, 70.0, 1.0, -1.0, 0.0 };
+        EnvelopeFollower fast, slow, level;
+        double smoothedGainDb = 0.0;
+        AdaaShaper clipper[2];
+        VocalCompressorMeters meters;
+
+        void process (double** channels, int numChannels, int numSamples)
+        {
+            VocalCompressorState state { fast, slow, level, smoothedGainDb, clipper };
+            meters = vocalcompressor::process (settings, state, 48000.0, channels, numChannels, numSamples);
+        }
+    } chain;
+
+    ReferenceCompressor ref;
+    ref.gateDb = chain.settings.gateDb;
+    ref.energyPercent = chain.settings.energyPercent;
+    ref.compressPercent = chain.settings.compressPercent;
+    ref.releaseMs = chain.settings.releaseMs;
+    ref.ceilingDb = chain.settings.ceilingDb;
+    ref.prepare (48000.0);
+
+    constexpr int length = 24000 + 77;
+    const std::vector<double> signal[2] = { programme (length, 0), programme (length, 1) };
+    const double tolerance = 8.0 * std::numeric_limits<double>::epsilon() / 1.0e-5 * 4.0 * std::pow (10.0, -1.0 / 20.0);
+    mavelo::test::compareWithReference (chain, ref, signal, 2, tolerance, [&] {
+        EXPECT_NEAR (chain.meters.compressionDb, ref.meters[0], 1.0e-4 + 1.0e-6 * ref.meters[0]);
+        EXPECT_NEAR (chain.meters.gateDb, ref.meters[1], 1.0e-4 + 1.0e-6 * ref.meters[1]);
+        EXPECT_NEAR (chain.meters.liftDb, ref.meters[2], 1.0e-4 + 1.0e-6 * ref.meters[2]);
+    });
+}
