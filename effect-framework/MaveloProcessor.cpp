@@ -108,6 +108,23 @@ void MaveloProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
     }
 
     prepare (sampleRate, blockSize);
+
+    // The product has told its latency by now. Without one, bypass is JUCE's pass-through and
+    // nothing here is kept.
+    if (const int latency = getLatencySamples(); latency > 0)
+    {
+        bypassLine.setSize (2, latency, false, false, false);
+        bypassLine.clear();
+        bypassDelayed.setSize (2, blockSize, false, false, false);
+    }
+    else
+    {
+        bypassLine = juce::AudioBuffer<double>();
+        bypassDelayed = juce::AudioBuffer<double>();
+    }
+    bypassWrite = 0;
+    bypassMix = -1.0;
+    bypassFadeStep = 1.0 / juce::jmax (1.0, std::round (bypassFadeSeconds * sampleRate));
 }
 
 void MaveloProcessor::releaseResources() {}

@@ -35,6 +35,7 @@ public:
     static constexpr int minBlockSize = 32;
     static constexpr int scanTimerMs = 100;
     static constexpr float captureThreshold = 1e-4f;
+    static constexpr double bypassFadeSeconds = 0.01; // a latency product's switch into and out of bypass
 
     explicit MaveloProcessor (const PluginSpec& productSpec);
     ~MaveloProcessor() override;
@@ -71,6 +72,11 @@ public:
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     void processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi) override;
+    // The host's bypass. A product with latency keeps it: its output is its input that many
+    // samples late, and it keeps running unheard so that its timeline never jumps at a switch.
+    // A product without latency passes the audio through as JUCE does, at no cost.
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlockBypassed (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi) override;
     bool supportsDoublePrecisionProcessing() const override;
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
@@ -122,7 +128,18 @@ public:
 
 private:
     template <typename Sample>
-    void runFrame (juce::AudioBuffer<Sample>& buffer);
+    void runFrame (juce::AudioBuffer<Sample>& buffer, bool bypassed);
+
+    // The latency products' bypass, all sized in prepareToPlay: every input sample passes
+    // through the line, processing or not, so that either path can take over at any block.
+    void feedBypassLine (double* const* channels, int numChannels, int numSamples, bool keepDelayed);
+    void mixBypass (double* const* channels, int numChannels, int numSamples, bool bypassed);
+
+    juce::AudioBuffer<double> bypassLine;     // two channels, latency samples; empty without latency
+    juce::AudioBuffer<double> bypassDelayed;  // the line's output for one chunk
+    int bypassWrite = 0;                      // next slot of the line, which holds its oldest sample
+    double bypassMix = -1.0;                  // 0 processed .. 1 bypassed; below 0 until the first block
+    double bypassFadeStep = 1.0;
 
     // Sets a parameter from a value in its own units, made legal first; false if there is none.
     bool setParamFromUnits (const ParamSpec& param, float value, bool withGesture);

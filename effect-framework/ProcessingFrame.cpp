@@ -147,16 +147,84 @@ inline float toRingSample (double x) noexcept { return finiteOrZero ((float) x);
 
 void MaveloProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    runFrame (buffer);
+    runFrame (buffer, false);
 }
 
 void MaveloProcessor::processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer&)
 {
-    runFrame (buffer);
+    runFrame (buffer, false);
+}
+
+void MaveloProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    if (getLatencySamples() == 0)
+        juce::AudioProcessor::processBlockBypassed (buffer, midi);
+    else
+        runFrame (buffer, true);
+}
+
+void MaveloProcessor::processBlockBypassed (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi)
+{
+    if (getLatencySamples() == 0)
+        juce::AudioProcessor::processBlockBypassed (buffer, midi);
+    else
+        runFrame (buffer, true);
+}
+
+void MaveloProcessor::feedBypassLine (double* const* channels, int numChannels, int numSamples, bool keepDelayed)
+{
+    const int length = bypassLine.getNumSamples();
+    int w = bypassWrite;
+
+    // Runs end where the line wraps; a chunk longer than the line wraps it more than once.
+    for (int i = 0; i < numSamples;)
+    {
+        const int run = juce::jmin (numSamples - i, length - w);
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            double* slot = bypassLine.getWritePointer (ch) + w;
+            if (keepDelayed)
+                std::memcpy (bypassDelayed.getWritePointer (ch) + i, slot, sizeof (double) * (size_t) run);
+            std::memcpy (slot, channels[ch] + i, sizeof (double) * (size_t) run);
+        }
+        i += run;
+        w += run;
+        if (w == length)
+            w = 0;
+    }
+
+    bypassWrite = w;
+}
+
+void MaveloProcessor::mixBypass (double* const* channels, int numChannels, int numSamples, bool bypassed)
+{
+    const double target = bypassed ? 1.0 : 0.0;
+
+    if (bypassMix == target)
+    {
+        if (bypassed)
+            for (int ch = 0; ch < numChannels; ++ch)
+                std::memcpy (channels[ch], bypassDelayed.getReadPointer (ch), sizeof (double) * (size_t) numSamples);
+        return;
+    }
+
+    // Both paths run at the same lag, so a linear crossfade moves no sound in time; the two are
+    // the same programme, so equal gains keep its level through the fade. The ends are exact:
+    // 0 gives the processed sample, 1 the delayed input.
+    const double step = bypassed ? bypassFadeStep : -bypassFadeStep;
+    const double* delayed[2] = { bypassDelayed.getReadPointer (0), bypassDelayed.getReadPointer (1) };
+    double m = bypassMix;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        m = juce::jlimit (0.0, 1.0, m + step);
+        for (int ch = 0; ch < numChannels; ++ch)
+            channels[ch][i] = (1.0 - m) * channels[ch][i] + m * delayed[ch][i];
+    }
+    bypassMix = m;
 }
 
 template <typename Sample>
-void MaveloProcessor::runFrame (juce::AudioBuffer<Sample>& buffer)
+void MaveloProcessor::runFrame (juce::AudioBuffer<Sample>& buffer, bool bypassed)
 {
     const DenormalGuard denormals;
 
@@ -178,9 +246,10 @@ void MaveloProcessor::runFrame (juce::AudioBuffer<Sample>& buffer)
         for (int ch = (nIn == 1 ? 2 : nIn); ch < numBufferChannels; ++ch)
             buffer.clear (ch, 0, numSamples);
 
-    // The metered channels' peaks serve the scan's threshold too.
+    // The metered channels' peaks serve the scan's threshold too. Bypassed, the meters, the
+    // scan's capture and the scope rest, as they do for a product without latency.
     Sample peaks[2] = {};
-    for (int ch = 0; ch < n; ++ch)
+    for (int ch = 0; ch < n && ! bypassed; ++ch)
     {
         peaks[ch] = wasClear ? Sample (0) : peakOf (buffer.getReadPointer (ch), numSamples);
         inPeak[ch].store ((float) peaks[ch], std::memory_order_relaxed);
@@ -188,7 +257,7 @@ void MaveloProcessor::runFrame (juce::AudioBuffer<Sample>& buffer)
 
     const int rightSource = (nOut >= 2 && numBufferChannels >= 2) ? 1 : 0;
 
-    if (scanState.load (std::memory_order_relaxed) == ScanState::listening && ! wasClear)
+    if (! bypassed && scanState.load (std::memory_order_relaxed) == ScanState::listening && ! wasClear)
     {
         Sample blockPeak = juce::jmax (peaks[0], peaks[1]);
         for (int ch = n; ch < numBufferChannels; ++ch)
@@ -219,10 +288,18 @@ void MaveloProcessor::runFrame (juce::AudioBuffer<Sample>& buffer)
         }
     }
 
-    const int chunk = workBuffer.getNumChannels() >= 2 ? workBuffer.getNumSamples() : 0;
+    // A latency product's line: sized at prepare, with the work buffer.
+    const bool delays = bypassLine.getNumChannels() >= 2 && bypassLine.getNumSamples() > 0
+                        && bypassDelayed.getNumChannels() >= 2
+                        && bypassDelayed.getNumSamples() >= workBuffer.getNumSamples();
+    const int chunk = workBuffer.getNumChannels() >= 2 && (delays || ! bypassed) ? workBuffer.getNumSamples() : 0;
 
     if (chunk > 0)
     {
+        // The first block after a prepare starts where it is, with no fade.
+        if (delays && bypassMix < 0.0)
+            bypassMix = bypassed ? 1.0 : 0.0;
+
         for (int pos = 0; pos < numSamples; pos += chunk)
         {
             const int len = juce::jmin (chunk, numSamples - pos);
@@ -231,7 +308,15 @@ void MaveloProcessor::runFrame (juce::AudioBuffer<Sample>& buffer)
             for (int ch = 0; ch < n; ++ch)
                 copyIn (channels[ch], buffer.getReadPointer (ch) + pos, len);
 
+            // The product runs bypassed too, unheard, and the line is fed while processing:
+            // whichever path takes over next has its history, and the audio stays on one timeline.
+            if (delays)
+                feedBypassLine (channels, n, len, bypassed || bypassMix > 0.0);
+
             process (channels, n, len);
+
+            if (delays)
+                mixBypass (channels, n, len, bypassed);
 
             for (int ch = 0; ch < n; ++ch)
                 copyOut (buffer.getWritePointer (ch) + pos, workBuffer.getReadPointer (ch), len);
@@ -239,8 +324,9 @@ void MaveloProcessor::runFrame (juce::AudioBuffer<Sample>& buffer)
     }
     else
     {
-        // Not prepared yet: there is no work buffer to process in, so the audio passes through
-        // (still never carrying non-finite samples to the host).
+        // Not prepared yet: there is no work buffer to process in (nor a line to bypass
+        // through), so the audio passes through (still never carrying non-finite samples to
+        // the host).
         for (int ch = 0; ch < n; ++ch)
         {
             Sample* x = buffer.getWritePointer (ch);
@@ -248,6 +334,9 @@ void MaveloProcessor::runFrame (juce::AudioBuffer<Sample>& buffer)
                 x[i] = finiteOrZero (x[i]);
         }
     }
+
+    if (bypassed)
+        return;
 
     for (int ch = 0; ch < n; ++ch)
         outPeak[ch].store ((float) peakOf (buffer.getReadPointer (ch), numSamples), std::memory_order_relaxed);
@@ -273,7 +362,7 @@ void MaveloProcessor::runFrame (juce::AudioBuffer<Sample>& buffer)
     scopeWrite.store (w, std::memory_order_relaxed);
 }
 
-template void MaveloProcessor::runFrame (juce::AudioBuffer<float>&);
-template void MaveloProcessor::runFrame (juce::AudioBuffer<double>&);
+template void MaveloProcessor::runFrame (juce::AudioBuffer<float>&, bool);
+template void MaveloProcessor::runFrame (juce::AudioBuffer<double>&, bool);
 
 } // namespace mavelo
