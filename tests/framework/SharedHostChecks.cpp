@@ -1,6 +1,6 @@
 // The checks every effect of the family must pass as a hosted bundle, run on the test product:
 // the framework alone answers identity, parameters, programs, state, rates and block sizes,
-// layouts and non-finite input.
+// layouts, non-finite input and the host's bypass.
 
 #include "HostFixture.h"
 

@@ -1,7 +1,7 @@
 // Host-level test fixture: loads a built effect bundle through JUCE's own VST3 hosting, as a
 // DAW does, and checks it against a table of what the host must see (identity, parameters,
 // programs) and against the behaviour every effect of the family shares (state, rates and
-// block sizes, layouts, non-finite input, double-precision hosts).
+// block sizes, layouts, non-finite input, double-precision hosts, the host's bypass).
 //
 // A product's host suite fills one HostExpectation and instantiates the shared checks:
 //
@@ -138,14 +138,20 @@ public:
     void applyActiveSettings() { apply (exp.activeSettings); }
 
     // Releases and prepares again with these figures (states start from scratch); channels
-    // is 1 for mono in and out, 2 for stereo, -1 to keep the current layout.
-    bool prepare (double sampleRate, int blockSize, int numChannels = -1);
+    // is 1 for mono in and out, 2 for stereo, -1 to keep the current layout. A double-precision
+    // host processes double buffers.
+    bool prepare (double sampleRate, int blockSize, int numChannels = -1,
+                  juce::AudioProcessor::ProcessingPrecision precision = juce::AudioProcessor::singlePrecision);
     double sampleRate() const { return rate; }
     int blockSize() const { return block; }
 
     // Processes the buffer in place in blocks of at most blockSize().
     void process (juce::AudioBuffer<float>& buffer);
     void process (juce::AudioBuffer<float>& buffer, int hostBlock);
+    void process (juce::AudioBuffer<double>& buffer);
+
+    // The host's bypass switch: it reaches the plug-in with the next process call.
+    void setBypassed (bool bypassed);
     juce::AudioBuffer<float> render (const juce::AudioBuffer<float>& input);
 
     // Processes a silent block, then pumps the message loop until done() holds (or up to
@@ -193,6 +199,7 @@ void checkRatesAndBlockSizes (const HostExpectation&);
 void checkLayouts (const HostExpectation&);
 void checkNonFiniteInput (const HostExpectation&);
 void checkDoublePrecision (const HostExpectation&);
+void checkBypass (const HostExpectation&);
 } // namespace mavelo::host
 
 // The shared host suite for one product; `expectationFn` returns a const HostExpectation&.
@@ -208,4 +215,5 @@ void checkDoublePrecision (const HostExpectation&);
     TEST (Suite, RatesAndBlockSizes) { mavelo::host::checkRatesAndBlockSizes (expectationFn()); } \
     TEST (Suite, StereoAndMonoLayouts) { mavelo::host::checkLayouts (expectationFn()); }       \
     TEST (Suite, NonFiniteInputNeverLeaks) { mavelo::host::checkNonFiniteInput (expectationFn()); } \
-    TEST (Suite, DoublePrecisionHost) { mavelo::host::checkDoublePrecision (expectationFn()); }
+    TEST (Suite, DoublePrecisionHost) { mavelo::host::checkDoublePrecision (expectationFn()); } \
+    TEST (Suite, BypassKeepsTheLatency) { mavelo::host::checkBypass (expectationFn()); }

@@ -301,7 +301,8 @@ void HostedPlugin::apply (const Settings& settings)
         set (id, v);
 }
 
-bool HostedPlugin::prepare (double sampleRate, int blockSize, int numChannels)
+bool HostedPlugin::prepare (double sampleRate, int blockSize, int numChannels,
+                            juce::AudioProcessor::ProcessingPrecision precision)
 {
     rate = sampleRate;
     block = blockSize;
@@ -316,23 +317,42 @@ bool HostedPlugin::prepare (double sampleRate, int blockSize, int numChannels)
         ok = plugin->setBusesLayout (layout);
     }
     plugin->setNonRealtime (false);
+    plugin->setProcessingPrecision (precision);
     plugin->prepareToPlay (rate, block);
     return ok;
 }
+
+namespace
+{
+template <typename Sample>
+void processInHostBlocks (juce::AudioPluginInstance& plugin, juce::AudioBuffer<Sample>& buffer, int hostBlock)
+{
+    juce::MidiBuffer midi;
+    for (int pos = 0; pos < buffer.getNumSamples(); pos += hostBlock)
+    {
+        const int len = juce::jmin (hostBlock, buffer.getNumSamples() - pos);
+        juce::AudioBuffer<Sample> view (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), pos, len);
+        plugin.processBlock (view, midi);
+        midi.clear();
+    }
+}
+} // namespace
 
 void HostedPlugin::process (juce::AudioBuffer<float>& buffer) { process (buffer, block); }
 
 void HostedPlugin::process (juce::AudioBuffer<float>& buffer, int hostBlock)
 {
-    juce::MidiBuffer midi;
-    hostBlock = juce::jmin (hostBlock, block);
-    for (int pos = 0; pos < buffer.getNumSamples(); pos += hostBlock)
-    {
-        const int len = juce::jmin (hostBlock, buffer.getNumSamples() - pos);
-        juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), pos, len);
-        plugin->processBlock (view, midi);
-        midi.clear();
-    }
+    processInHostBlocks (*plugin, buffer, juce::jmin (hostBlock, block));
+}
+
+void HostedPlugin::process (juce::AudioBuffer<double>& buffer) { processInHostBlocks (*plugin, buffer, block); }
+
+void HostedPlugin::setBypassed (bool bypassed)
+{
+    if (auto* p = bypassParameter())
+        p->setValueNotifyingHost (bypassed ? 1.0f : 0.0f);
+    else
+        ADD_FAILURE() << "the host sees no bypass parameter";
 }
 
 juce::AudioBuffer<float> HostedPlugin::render (const juce::AudioBuffer<float>& input)
@@ -886,5 +906,67 @@ void checkDoublePrecision (const HostExpectation& e)
     EXPECT_LT (d, 1.0e-6) << "double buffers sound different from float ones";
     p.releaseResources();
     p.setProcessingPrecision (juce::AudioProcessor::singlePrecision);
+}
+
+void checkBypass (const HostExpectation& e)
+{
+    // Through the host's bypass the output is the input exactly `latencySamples` late, from the
+    // block the switch reaches (a product with latency may fade for up to 20 ms first, its line
+    // holding what came in while it processed), in both layouts and precisions. Without latency
+    // that is JUCE's own pass-through, untouched from the first bypassed sample.
+    auto h = loadActive (e);
+    ASSERT_TRUE (h->loaded()) << h->error();
+    ASSERT_NE (h->bypassParameter(), nullptr);
+    const int latency = e.latencySamples;
+    const int fade = latency > 0 ? 960 : 0;
+    const int switchAt = 24 * 512 + 100, total = switchAt + fade + latency + 9000;
+
+    for (auto precision : { juce::AudioProcessor::singlePrecision, juce::AudioProcessor::doublePrecision })
+        for (int channels : { 2, 1 })
+        {
+            const bool isDouble = precision == juce::AudioProcessor::doublePrecision;
+            SCOPED_TRACE (juce::String (channels) + " channel(s), " + (isDouble ? "double" : "float"));
+            ASSERT_TRUE (h->prepare (48000.0, 512, channels, precision));
+            ASSERT_EQ (h->instance().getLatencySamples(), latency);
+            const auto input = noise (total, 0.4f, channels, 29);
+            juce::AudioBuffer<double> out;
+            out.makeCopyOf (input);
+
+            auto run = [&] (int from, int to) {
+                if (isDouble)
+                {
+                    juce::AudioBuffer<double> part (out.getArrayOfWritePointers(), channels, from, to - from);
+                    h->process (part);
+                }
+                else
+                {
+                    juce::AudioBuffer<float> part (channels, to - from);
+                    for (int c = 0; c < channels; ++c)
+                        for (int i = from; i < to; ++i)
+                            part.setSample (c, i - from, (float) out.getSample (c, i));
+                    h->process (part);
+                    for (int c = 0; c < channels; ++c)
+                        for (int i = from; i < to; ++i)
+                            out.setSample (c, i, (double) part.getSample (c, i - from));
+                }
+            };
+            h->setBypassed (false);
+            run (0, switchAt);
+            h->setBypassed (true);
+            run (switchAt, total);
+            h->setBypassed (false);
+
+            int wrong = 0, first = -1;
+            for (int c = 0; c < channels; ++c)
+                for (int i = switchAt + fade; i < total; ++i)
+                    if (out.getSample (c, i) != (double) input.getSample (c, i - latency))
+                    {
+                        first = first < 0 ? i : juce::jmin (first, i);
+                        ++wrong;
+                    }
+            EXPECT_EQ (wrong, 0) << "bypassed samples not the input " << latency << " samples late, the first at "
+                                 << first << " (switched at " << switchAt << ")";
+        }
+    h->prepare (48000.0, 512, 2);
 }
 } // namespace mavelo::host
