@@ -364,3 +364,58 @@ TEST (EbriskDsp, SilentLeadInLeavesThePrintToTheFirstSound)
     EXPECT_EQ (rig.fx.noisePrint, fresh.fx.noisePrint) << "the same print as a tone from the start";
     EXPECT_EQ (rig.fx.smoothedPower, fresh.fx.smoothedPower);
 }
+
+// Host blocks of any length, beyond the prepared maximum too (the frame cuts those into
+// chunks), switched between processing and the host's bypass mid-frame: with nothing reduced
+// the output is the input one frame late throughout, through every switch and its crossfade,
+// in both layouts.
+TEST (EbriskDsp, BypassKeepsTheFrameOfLatencyInBlocksOfAnyLength)
+{
+    for (int channels : { 2, 1 })
+    {
+        SCOPED_TRACE (std::to_string (channels) + " channel(s)");
+        EbriskRig rig;
+        const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+        ASSERT_TRUE (rig.plugin.setBusesLayout ({ { set }, { set } }));
+        rig.prepare (48000.0, 512);
+        rig.set ("amount", 0.0f);
+        ASSERT_EQ (rig.plugin.getLatencySamples(), N);
+
+        const int total = 60000;
+        juce::AudioBuffer<double> in (channels, total);
+        for (int c = 0; c < channels; ++c)
+        {
+            const auto v = noise (total, c == 0 ? 0.7 : 0.4, (std::uint32_t) (5 + c));
+            std::copy (v.begin(), v.end(), in.getWritePointer (c));
+        }
+        juce::AudioBuffer<double> out;
+        out.makeCopyOf (in);
+
+        const int lengths[] = { 1, 37, 512, 513, 2000, 4097, 300, 64 };
+        juce::MidiBuffer midi;
+        int switches = 0;
+        bool wasBypassed = false;
+        for (int pos = 0, k = 0; pos < total; ++k)
+        {
+            const int len = std::min (lengths[k % 8], total - pos);
+            const bool bypassed = k % 3 == 1 || k % 7 == 5;
+            juce::AudioBuffer<double> view (out.getArrayOfWritePointers(), channels, pos, len);
+            if (bypassed)
+                rig.plugin.processBlockBypassed (view, midi);
+            else
+                rig.plugin.processBlock (view, midi);
+            switches += bypassed != wasBypassed;
+            wasBypassed = bypassed;
+            pos += len;
+        }
+        ASSERT_GT (switches, 20);
+
+        for (int c = 0; c < channels; ++c)
+        {
+            double worst = 0.0;
+            for (int i = 0; i < total; ++i)
+                worst = std::max (worst, std::abs (out.getSample (c, i) - (i >= N ? in.getSample (c, i - N) : 0.0)));
+            EXPECT_LT (worst, 1.0e-9) << "channel " << c;
+        }
+    }
+}

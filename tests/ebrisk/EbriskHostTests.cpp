@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
+#include <vector>
 
 using namespace mavelo::host;
 
@@ -81,6 +83,202 @@ TEST (EbriskHost, ReportsOneFrameOfLatencyAtEveryRate)
                 worst = juce::jmax (worst, std::abs (out.getSample (c, i) - in.getSample (c, i - latency)));
         EXPECT_LT (worst, 1.0e-6f) << rate << " Hz";
         EXPECT_EQ (rmsDb (out, 0, 0, latency / 4), -240.0) << "silence until the first frame";
+    }
+}
+
+namespace
+{
+// Unit-sized impulses of either sign at `at`, the right channel's 37 samples later at half the
+// size and opposite sign, so that a moved, lost, doubled or swapped impulse shows.
+juce::AudioBuffer<float> impulses (int numSamples, const std::vector<int>& at, int channels)
+{
+    juce::AudioBuffer<float> b (channels, numSamples);
+    b.clear();
+    for (size_t k = 0; k < at.size(); ++k)
+    {
+        const float size = (k % 2 ? -1.0f : 1.0f) * (0.5f + 0.5f * (float) ((k * 7) % 11) / 10.0f);
+        b.addSample (0, at[k], size);
+        if (channels > 1 && at[k] + 37 < numSamples)
+            b.addSample (1, at[k] + 37, -0.5f * size);
+    }
+    return b;
+}
+
+// The first sample where out is not `in` delayed by lag (within tol), or -1.
+template <typename Sample>
+int firstOffTheLag (const juce::AudioBuffer<Sample>& out, const juce::AudioBuffer<float>& in, int lag, double tol)
+{
+    for (int i = 0; i < out.getNumSamples(); ++i)
+        for (int c = 0; c < in.getNumChannels(); ++c)
+            if (std::abs ((double) out.getSample (c, i) - (i >= lag ? (double) in.getSample (c, i - lag) : 0.0)) > tol)
+                return i;
+    return -1;
+}
+
+int loudestSample (const juce::AudioBuffer<float>& b, int channel)
+{
+    int at = 0;
+    for (int i = 0; i < b.getNumSamples(); ++i)
+        if (std::abs (b.getSample (channel, i)) > std::abs (b.getSample (channel, at)))
+            at = i;
+    return at;
+}
+
+// Prepares at the rate and waits for the host to take the new latency (the plug-in's restart
+// request arrives on the message thread); with nothing reduced, processing is a pure delay.
+int prepareUnreduced (HostedPlugin& h, double rate, int channels,
+                      juce::AudioProcessor::ProcessingPrecision precision = juce::AudioProcessor::singlePrecision)
+{
+    const int expected = rate > 100000.0 ? 8192 : (rate > 50000.0 ? 4096 : 2048);
+    h.prepare (rate, 512, channels);
+    h.settle ([&] { return h.instance().getLatencySamples() == expected; });
+    h.setOnly ({ { "amount", 0 } });
+    h.prepare (rate, 512, channels, precision);
+    EXPECT_EQ (h.instance().getLatencySamples(), expected) << rate << " Hz";
+    return h.instance().getLatencySamples();
+}
+} // namespace
+
+// The host delays every other track by the reported latency; a bypassed Ebrisk must keep it,
+// or the track jumps ahead of the band (at 48 kHz by 43 ms).
+TEST (EbriskHost, BypassDelaysAnImpulseByTheLatencyAtEveryRate)
+{
+    HostedPlugin h (ebrisk());
+    ASSERT_TRUE (h.loaded()) << h.error();
+    for (double rate : { 48000.0, 96000.0, 192000.0 })
+        for (int channels : { 2, 1 })
+        {
+            SCOPED_TRACE (juce::String (rate) + " Hz, " + juce::String (channels) + " channel(s)");
+            const int latency = prepareUnreduced (h, rate, channels);
+            const auto in = impulses (10000 + latency + 3000, { 10000 }, channels);
+
+            const auto processed = h.render (in);
+            h.setBypassed (true);
+            h.prepare (rate, 512);
+            const auto bypassed = h.render (in);
+            h.setBypassed (false);
+
+            for (int c = 0; c < channels; ++c)
+            {
+                EXPECT_EQ (loudestSample (processed, c), 10000 + latency + 37 * c) << "processing, channel " << c;
+                EXPECT_EQ (loudestSample (bypassed, c), 10000 + latency + 37 * c) << "bypassed, channel " << c;
+            }
+            EXPECT_EQ (firstOffTheLag (processed, in, latency, 1.0e-6), -1);
+            EXPECT_EQ (firstOffTheLag (bypassed, in, latency, 0.0), -1) << "bypassed: the input exactly, delayed";
+        }
+}
+
+// Switched every half second, from processing to bypass and back, the stream stays on one
+// timeline: every impulse, also those a switch falls between input and output, comes out once,
+// at the lag. Host blocks end at the switches, so each half second ends on a shorter block.
+TEST (EbriskHost, BypassToggledEveryHalfSecondKeepsEveryImpulseAtTheLag)
+{
+    HostedPlugin h (ebrisk());
+    ASSERT_TRUE (h.loaded()) << h.error();
+    for (double rate : { 48000.0, 96000.0, 192000.0 })
+        for (auto precision : { juce::AudioProcessor::singlePrecision, juce::AudioProcessor::doublePrecision })
+        {
+            const bool isDouble = precision == juce::AudioProcessor::doublePrecision;
+            SCOPED_TRACE (juce::String (rate) + " Hz, " + (isDouble ? "double" : "float"));
+            const int latency = prepareUnreduced (h, rate, 2, precision);
+            const int half = (int) (rate / 2), total = 8 * half;
+
+            std::set<int> places;
+            for (int i = 500; i < total - latency - 40; i += 1009)
+                places.insert (i);
+            // Around each switch: the impulses that leave just before and just after it, and the
+            // last one in before it.
+            for (int s = half; s < total; s += half)
+                for (int i : { s - latency - 1, s - latency, s - 1 })
+                    places.insert (i);
+            const std::vector<int> at (places.begin(), places.end());
+            const auto in = impulses (total, at, 2);
+
+            juce::AudioBuffer<double> out;
+            out.makeCopyOf (in);
+            for (int s = 0; s < total; s += half)
+            {
+                h.setBypassed ((s / half) % 2 == 1);
+                juce::AudioBuffer<double> part (out.getArrayOfWritePointers(), 2, s, half);
+                if (isDouble)
+                    h.process (part);
+                else
+                {
+                    juce::AudioBuffer<float> floats;
+                    floats.makeCopyOf (part);
+                    h.process (floats);
+                    for (int c = 0; c < 2; ++c)
+                        for (int i = 0; i < half; ++i)
+                            part.setSample (c, i, (double) floats.getSample (c, i));
+                }
+            }
+            h.setBypassed (false);
+
+            const int wrong = firstOffTheLag (out, in, latency, 1.0e-6);
+            EXPECT_EQ (wrong, -1) << "off the lag from sample " << wrong << ", "
+                                  << ((wrong / half) % 2 == 1 ? "bypassed" : "processing");
+            int found = 0;
+            for (int i : at)
+                found += std::abs (out.getSample (0, i + latency) - (double) in.getSample (0, i)) < 1.0e-6
+                         && std::abs (out.getSample (0, i + latency)) > 0.4;
+            EXPECT_EQ (found, (int) at.size()) << "impulses at the lag";
+        }
+}
+
+// With the suppressor at work the two paths differ, and a hard switch between them would be a
+// step in the waveform. The switch crossfades within 20 ms, each sample of the fade lying between
+// the processed and the bypassed sound; before and after it the output is exactly one path or
+// the other. The product ran on unheard while bypassed, so it comes back as if never bypassed.
+TEST (EbriskHost, BypassCrossfadesBetweenTwoPathsThatBothKeepRunning)
+{
+    HostedPlugin h (ebrisk());
+    ASSERT_TRUE (h.loaded()) << h.error();
+    const double rate = 48000.0;
+    const int latency = 2048, half = 24000, total = 3 * half, fade = 960;
+    auto in = noise (total, 0.1f, 2, 31);
+    const auto tone = sine (toneHz, rate, total, 0.3f);
+    for (int c = 0; c < 2; ++c)
+        in.addFrom (c, 0, tone, c, 0, total);
+
+    auto render = [&] (bool bypassMiddle) {
+        h.setOnly ({ { "amount", 20 }, { "smooth", 30 } });
+        juce::AudioBuffer<float> out;
+        out.makeCopyOf (in);
+        for (int s = 0; s < total; s += half)
+        {
+            h.setBypassed (bypassMiddle && s == half);
+            juce::AudioBuffer<float> part (out.getArrayOfWritePointers(), 2, s, half);
+            h.process (part);
+        }
+        h.setBypassed (false);
+        return out;
+    };
+    const auto processed = render (false);
+    const auto toggled = render (true);
+
+    ASSERT_GT (std::abs (processed.getSample (0, half) - in.getSample (0, half - latency)), 0.01f)
+        << "the two paths differ at the switch";
+    for (int c = 0; c < 2; ++c)
+    {
+        SCOPED_TRACE ("channel " + juce::String (c));
+        int notBetween = 0;
+        for (int i = 0; i < total; ++i)
+        {
+            const double p = processed.getSample (c, i), t = toggled.getSample (c, i);
+            const double d = i >= latency ? in.getSample (c, i - latency) : 0.0;
+            const bool inFade = (i >= half && i < half + fade) || (i >= 2 * half && i < 2 * half + fade);
+            const bool inBypass = i >= half + fade && i < 2 * half;
+            if (inFade)
+                notBetween += t < std::min (p, d) - 1.0e-6 || t > std::max (p, d) + 1.0e-6;
+            else if (inBypass)
+                ASSERT_EQ (t, d) << "bypassed sample " << i;
+            else
+                ASSERT_NEAR (t, p, 1.0e-6) << "processed sample " << i;
+        }
+        EXPECT_EQ (notBetween, 0);
+        // A fade, not a jump: right after the switch the output is still near the processed sound.
+        EXPECT_NEAR (toggled.getSample (c, half), processed.getSample (c, half),
+                     0.05 * std::abs (processed.getSample (c, half) - in.getSample (c, half - latency)) + 1.0e-6);
     }
 }
 
