@@ -56,9 +56,10 @@ inline void reportPerSampleChannel (benchmark::State& state, int samplesPerItera
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// bypassed: through processBlockBypassed, as a host with its bypass switched on calls it.
 template <typename Sample>
 void runProcessBlock (benchmark::State& state, juce::AudioProcessor& plugin,
-                      const juce::AudioBuffer<Sample>& programme, int blockSize)
+                      const juce::AudioBuffer<Sample>& programme, int blockSize, bool bypassed = false)
 {
     const int channels = programme.getNumChannels();
     juce::AudioBuffer<Sample> buffer (channels, blockSize);
@@ -71,7 +72,10 @@ void runProcessBlock (benchmark::State& state, juce::AudioProcessor& plugin,
         for (int c = 0; c < channels; ++c)
             buffer.copyFrom (c, 0, programme, c, offset, blockSize);
         offset = (offset + blockSize) % programme.getNumSamples();
-        plugin.processBlock (buffer, midi);
+        if (bypassed)
+            plugin.processBlockBypassed (buffer, midi);
+        else
+            plugin.processBlock (buffer, midi);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
     reportPerSampleChannel (state, blockSize, channels);

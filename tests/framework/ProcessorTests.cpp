@@ -465,3 +465,36 @@ TEST (Frame, BufferFlaggedClearGivesZeroPeaks)
     EXPECT_EQ (p.inPeak[0].load(), 0.0f);
     EXPECT_EQ (p.captureWrite.load(), 0);
 }
+
+// A product without latency bypasses as JUCE does, at no cost: the product is not run, the
+// audio passes through untouched, and nothing of the frame runs either.
+TEST (Frame, WithoutLatencyBypassDoesNoWork)
+{
+    TestProduct p;
+    p.prepareToPlay (48000.0, 512);
+    setGainDb (p, 6.0f);
+    ASSERT_EQ (p.getLatencySamples(), 0);
+    auto f = ramp (2, 512);
+    run (p, f); // the gain arrives; the meters hold this block's peaks
+    const float meteredPeak = p.outPeak[0].load();
+    const int scopeWrite = p.scopeWrite.load();
+    p.clearCalls();
+
+    juce::MidiBuffer midi;
+    auto in = ramp (2, 700); // longer than the prepared block too
+    auto bypassedFloat = in;
+    p.processBlockBypassed (bypassedFloat, midi);
+    juce::AudioBuffer<double> bypassedDouble;
+    bypassedDouble.makeCopyOf (in);
+    p.processBlockBypassed (bypassedDouble, midi);
+
+    EXPECT_EQ (p.numCalls, 0) << "the product was run";
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < in.getNumSamples(); ++i)
+        {
+            ASSERT_EQ (bypassedFloat.getSample (ch, i), in.getSample (ch, i));
+            ASSERT_EQ (bypassedDouble.getSample (ch, i), (double) in.getSample (ch, i));
+        }
+    EXPECT_EQ (p.outPeak[0].load(), meteredPeak);
+    EXPECT_EQ (p.scopeWrite.load(), scopeWrite);
+}

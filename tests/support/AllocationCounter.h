@@ -25,4 +25,14 @@ int allocationsDuring (juce::AudioProcessor& p, juce::AudioBuffer<Sample>& buffe
     p.processBlock (buffer, midi);
     return stopCountingAllocations();
 }
+
+// Allocations made by one processBlockBypassed call, the host's bypass.
+template <typename Sample>
+int bypassedAllocationsDuring (juce::AudioProcessor& p, juce::AudioBuffer<Sample>& buffer)
+{
+    juce::MidiBuffer midi;
+    startCountingAllocations();
+    p.processBlockBypassed (buffer, midi);
+    return stopCountingAllocations();
+}
 } // namespace mavelo::test

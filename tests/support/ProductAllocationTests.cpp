@@ -13,6 +13,7 @@ namespace
 {
 using Product = MAVELO_PRODUCT_CLASS;
 using mavelo::test::allocationsDuring;
+using mavelo::test::bypassedAllocationsDuring;
 
 template <typename Sample>
 juce::AudioBuffer<Sample> programme (int channels, int samples, double amplitude)
@@ -70,4 +71,29 @@ TEST (ProductAudioPath, MonoAllocatesNothing)
     auto m = programme<float> (1, 256, 0.5);
     for (int pass = 0; pass < 3; ++pass)
         EXPECT_EQ (allocationsDuring (p, m), 0);
+}
+
+// Into the host's bypass and out again, through each crossfade, in blocks of every kind.
+TEST (ProductAudioPath, BypassAllocatesNothing)
+{
+    for (int channels : { 2, 1 })
+    {
+        Product p;
+        const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+        ASSERT_TRUE (p.setBusesLayout ({ { set }, { set } }));
+        p.prepareToPlay (48000.0, 512);
+        auto f = programme<float> (channels, 512, 0.5);
+        auto d = programme<double> (channels, 512, 0.5);
+        auto shortBlock = programme<float> (channels, 37, 0.5);
+        auto longBlock = programme<double> (channels, 2000, 0.9); // more than one chunk
+        for (int pass = 0; pass < 3; ++pass)
+        {
+            EXPECT_EQ (bypassedAllocationsDuring (p, f), 0) << channels << " channel(s)";
+            EXPECT_EQ (bypassedAllocationsDuring (p, shortBlock), 0) << channels << " channel(s)";
+            EXPECT_EQ (bypassedAllocationsDuring (p, d), 0) << channels << " channel(s)";
+            EXPECT_EQ (bypassedAllocationsDuring (p, longBlock), 0) << channels << " channel(s)";
+            EXPECT_EQ (allocationsDuring (p, shortBlock), 0) << channels << " channel(s)";
+            EXPECT_EQ (allocationsDuring (p, f), 0) << channels << " channel(s)";
+        }
+    }
 }
