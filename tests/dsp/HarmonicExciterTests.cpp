@@ -110,6 +110,57 @@ TEST (HarmonicExciter, BlockKernelMatchesThePerSamplePath)
             }
 }
 
+// A band dying away into silence steps by less than 1e-5 on every sample, so the kernel takes the
+// shaper's midpoint throughout, by a short series at these levels: it agrees with the per-sample
+// path's tanh to its rounding (a few 1e-17), where a wrong term of the series would leave 1e-11.
+TEST (HarmonicExciter, DecayIntoSilenceMatchesThePerSamplePath)
+{
+    constexpr int n = 4000;
+    for (double bias : { 0.0, 0.24, 0.6 })
+        for (int numChannels : { 1, 2 })
+        {
+            SCOPED_TRACE (testing::Message() << "bias " << bias << ", channels " << numChannels);
+            Bands in[2] = { signalBands (n, 1.0e-5, 5), signalBands (n, 0.6e-5, 6) };
+            for (auto& channel : in)
+                for (auto& b : channel)
+                    for (int i = 0; i < n; ++i) // falling 20 dB per 500 samples, exactly 0 after 3000
+                        b[(size_t) i] = i < 3000 ? b[(size_t) i] * std::pow (10.0, -i / 500.0) : 0.0;
+            const auto s = settings();
+
+            HarmonicExciter reference, block;
+            for (auto* e : { &reference, &block })
+            {
+                e->prepare (48000.0);
+                e->setBias (bias);
+            }
+            std::array<double, 4> expectedPeaks {}, peaks {};
+            std::vector<double> got[2] = { std::vector<double> (n), std::vector<double> (n) };
+            for (int pos = 0; pos < n; pos += 500)
+            {
+                const double* bands[2][4];
+                double* out[2] = { got[0].data() + pos, got[1].data() + pos };
+                for (int c = 0; c < 2; ++c)
+                    for (int k = 0; k < 4; ++k)
+                        bands[c][k] = in[c][(size_t) k].data() + pos;
+                block.process (bands, out, numChannels, 500, s, peaks);
+            }
+            for (int i = 0; i < n; ++i)
+                for (int c = 0; c < numChannels; ++c)
+                {
+                    const double expected = reference.processSample (
+                        c, { in[c][0][(size_t) i], in[c][1][(size_t) i], in[c][2][(size_t) i], in[c][3][(size_t) i] },
+                        s, expectedPeaks);
+                    ASSERT_NEAR (got[c][(size_t) i], expected, 1.0e-15) << "channel " << c << ", sample " << i;
+                    if (i >= 3000)
+                    {
+                        ASSERT_TRUE (std::isfinite (got[c][(size_t) i]));
+                    }
+                }
+            for (size_t k = 0; k < 4; ++k)
+                EXPECT_NEAR (peaks[k], expectedPeaks[k], 1.0e-15) << "band " << k;
+        }
+}
+
 // A quiet band leaves (almost) nothing at its own frequency: the residue compares the shaper with
 // the band delayed by the shaper's own half sample, so only the curve's slight compression is
 // left (about -71 dB at -40 dBFS and 10.5 dB of drive). Against the band itself the residue
