@@ -113,18 +113,24 @@ TEST (HarmonicExciter, BlockKernelMatchesThePerSamplePath)
 // A band dying away into silence steps by less than 1e-5 on every sample, so the kernel takes the
 // shaper's midpoint throughout, by a short series at these levels: it agrees with the per-sample
 // path's tanh to its rounding (a few 1e-17), where a wrong term of the series would leave 1e-11.
-TEST (HarmonicExciter, DecayIntoSilenceMatchesThePerSamplePath)
+// Then exact zeros, and the programme starting again: its first steps divide by the state the
+// zeros left.
+TEST (HarmonicExciter, DecayIntoSilenceAndRestartMatchThePerSamplePath)
 {
-    constexpr int n = 4000;
+    constexpr int n = 6000, silenceFrom = 3000, restartAt = 4500;
     for (double bias : { 0.0, 0.24, 0.6 })
         for (int numChannels : { 1, 2 })
         {
             SCOPED_TRACE (testing::Message() << "bias " << bias << ", channels " << numChannels);
             Bands in[2] = { signalBands (n, 1.0e-5, 5), signalBands (n, 0.6e-5, 6) };
-            for (auto& channel : in)
-                for (auto& b : channel)
-                    for (int i = 0; i < n; ++i) // falling 20 dB per 500 samples, exactly 0 after 3000
-                        b[(size_t) i] = i < 3000 ? b[(size_t) i] * std::pow (10.0, -i / 500.0) : 0.0;
+            const Bands loud[2] = { signalBands (n, 1.0, 7), signalBands (n, 0.7, 8) };
+            for (int c = 0; c < 2; ++c)
+                for (size_t k = 0; k < 4; ++k)
+                    for (int i = 0; i < n; ++i) // falling 20 dB per 500 samples
+                    {
+                        auto& v = in[c][k][(size_t) i];
+                        v = i < silenceFrom ? v * std::pow (10.0, -i / 500.0) : i < restartAt ? 0.0 : loud[c][k][(size_t) i];
+                    }
             const auto s = settings();
 
             HarmonicExciter reference, block;
@@ -143,6 +149,13 @@ TEST (HarmonicExciter, DecayIntoSilenceMatchesThePerSamplePath)
                     for (int k = 0; k < 4; ++k)
                         bands[c][k] = in[c][(size_t) k].data() + pos;
                 block.process (bands, out, numChannels, 500, s, peaks);
+                if (pos + 500 == restartAt)
+                    for (int c = 0; c < numChannels; ++c)
+                        for (int k = 0; k < 4; ++k)
+                        {
+                            EXPECT_EQ (block.bands[c][k].shaper.lastInput, 0.0);
+                            EXPECT_EQ (block.bands[c][k].shaper.lastAntiderivative, block.bands[c][k].shaper.antiderivative (0.0));
+                        }
             }
             for (int i = 0; i < n; ++i)
                 for (int c = 0; c < numChannels; ++c)
@@ -150,14 +163,10 @@ TEST (HarmonicExciter, DecayIntoSilenceMatchesThePerSamplePath)
                     const double expected = reference.processSample (
                         c, { in[c][0][(size_t) i], in[c][1][(size_t) i], in[c][2][(size_t) i], in[c][3][(size_t) i] },
                         s, expectedPeaks);
-                    ASSERT_NEAR (got[c][(size_t) i], expected, 1.0e-15) << "channel " << c << ", sample " << i;
-                    if (i >= 3000)
-                    {
-                        ASSERT_TRUE (std::isfinite (got[c][(size_t) i]));
-                    }
+                    ASSERT_NEAR (got[c][(size_t) i], expected, i < restartAt ? 1.0e-15 : 1.0e-9) << "channel " << c << ", sample " << i;
                 }
             for (size_t k = 0; k < 4; ++k)
-                EXPECT_NEAR (peaks[k], expectedPeaks[k], 1.0e-15) << "band " << k;
+                EXPECT_NEAR (peaks[k], expectedPeaks[k], 1.0e-9) << "band " << k;
         }
 }
 
