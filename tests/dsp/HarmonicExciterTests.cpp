@@ -170,6 +170,49 @@ TEST (HarmonicExciter, DecayIntoSilenceAndRestartMatchThePerSamplePath)
         }
 }
 
+// Where neighbouring shaper inputs lie within 1e-5 the kernel takes the curve at their midpoint m:
+// below |m| = 1e-3 by a series, above it by its own tanh. Bands rising to a level in such small
+// steps and holding it take that path on every sample; both forms agree with the per-sample
+// path's tanh to its rounding (a few 1e-17), where a wrong term of the series up to m^4 would
+// leave 1e-13 or more.
+TEST (HarmonicExciter, MidpointAgreesWithThePerSamplePathAtEveryLevel)
+{
+    const auto s = settings();
+    for (double bias : { 0.0, 0.24, 0.6 })
+        for (double level : { 2.0e-6, 1.0e-4, 5.0e-4, 9.9e-4, 1.2e-3, 2.0e-2 }) // of the shaper's input
+        {
+            SCOPED_TRACE (testing::Message() << "bias " << bias << ", level " << level);
+            constexpr double step = 5.0e-6;
+            const int rise = (int) std::ceil (level / step), n = rise + 300;
+            Bands in;
+            for (size_t k = 0; k < 4; ++k)
+                for (int i = 0; i < n; ++i) // up and down by turns: +level and -level
+                {
+                    const double x = std::min (level, step * i) * (k % 2 ? -1.0 : 1.0);
+                    in[k].push_back (x / s.driveGain[k]);
+                }
+
+            HarmonicExciter reference, block;
+            for (auto* e : { &reference, &block })
+            {
+                e->prepare (48000.0);
+                e->setBias (bias);
+            }
+            std::vector<double> got (n);
+            const double* bands[2][4] = { { in[0].data(), in[1].data(), in[2].data(), in[3].data() },
+                                          { in[0].data(), in[1].data(), in[2].data(), in[3].data() } };
+            double* out[2] = { got.data(), got.data() };
+            std::array<double, 4> peaks {}, expectedPeaks {};
+            block.process (bands, out, 1, n, s, peaks);
+            for (int i = 0; i < n; ++i)
+            {
+                const double expected = reference.processSample (
+                    0, { in[0][(size_t) i], in[1][(size_t) i], in[2][(size_t) i], in[3][(size_t) i] }, s, expectedPeaks);
+                ASSERT_NEAR (got[(size_t) i], expected, 1.0e-15) << "sample " << i;
+            }
+        }
+}
+
 // A quiet band leaves (almost) nothing at its own frequency: the residue compares the shaper with
 // the band delayed by the shaper's own half sample, so only the curve's slight compression is
 // left (about -71 dB at -40 dBFS and 10.5 dB of drive). Against the band itself the residue
