@@ -186,7 +186,7 @@ TEST (HarmonicExciter, MidpointAgreesWithThePerSamplePathAtEveryLevel)
             const int rise = (int) std::ceil (level / step), n = rise + 300;
             Bands in;
             for (size_t k = 0; k < 4; ++k)
-                for (int i = 0; i < n; ++i) // up and down by turns: +level and -level
+                for (int i = 0; i < n; ++i) // odd bands to -level
                 {
                     const double x = std::min (level, step * i) * (k % 2 ? -1.0 : 1.0);
                     in[k].push_back (x / s.driveGain[k]);
