@@ -171,7 +171,7 @@ TEST (HarmonicExciter, DecayIntoSilenceAndRestartMatchThePerSamplePath)
 }
 
 // Where neighbouring shaper inputs lie within 1e-5 the kernel takes the curve at their midpoint m:
-// below |m| = 1e-3 by a series, above it by its own tanh. Bands rising to a level in such small
+// below |m| = 1e-5 and 1e-3 by series to m^3 and m^5, above by its own tanh. Bands rising to a level in such small
 // steps and holding it take that path on every sample; both forms agree with the per-sample
 // path's tanh to its rounding (a few 1e-17), where a wrong term of the series up to m^4 would
 // leave 1e-13 or more.
