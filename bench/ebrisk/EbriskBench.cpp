@@ -8,7 +8,7 @@
 
 namespace
 {
-void run (benchmark::State& state, double sampleRate, bool bypassed = false)
+void run (benchmark::State& state, double sampleRate, mavelo::bench::Signal signal = mavelo::bench::Signal::programme)
 {
     constexpr int blockSize = 512;
     mavelo::Ebrisk plugin;
@@ -18,14 +18,17 @@ void run (benchmark::State& state, double sampleRate, bool bypassed = false)
     // Tones over a noise bed: every bin has power, and the print keeps moving.
     juce::AudioBuffer<float> programme (2, blockSize * 64);
     mavelo::bench::fillTonesAndNoise (programme, [] (int i) { return 0.5f + 0.4f * std::sin (0.0007f * (float) i); });
-    mavelo::bench::runProcessBlock (state, plugin, programme, blockSize, bypassed);
+    mavelo::bench::runProcessBlock (state, plugin, programme, blockSize, signal);
 }
 
 void Ebrisk48k (benchmark::State& state) { run (state, 48000.0); }
 void Ebrisk96k (benchmark::State& state) { run (state, 96000.0); }
-void Ebrisk48kBypassed (benchmark::State& state) { run (state, 48000.0, true); }
+void Ebrisk48kBypassed (benchmark::State& state) { run (state, 48000.0, mavelo::bench::Signal::bypassed); }
+// Silence after the programme: a track that stopped.
+void Ebrisk48kSilence (benchmark::State& state) { run (state, 48000.0, mavelo::bench::Signal::silence); }
 } // namespace
 
 BENCHMARK (Ebrisk48k)->Name ("Ebrisk/processBlock/float/48k/stereo/512");
 BENCHMARK (Ebrisk96k)->Name ("Ebrisk/processBlock/float/96k/stereo/512");
 BENCHMARK (Ebrisk48kBypassed)->Name ("Ebrisk/processBlockBypassed/float/48k/stereo/512");
+BENCHMARK (Ebrisk48kSilence)->Name ("Ebrisk/processBlock/float/48k/stereo/512/silence");

@@ -25,7 +25,7 @@ void setAllBands (mavelo::Hollisar& h)
 }
 
 template <typename Sample>
-void processBlockAllBands (benchmark::State& state)
+void allBands (benchmark::State& state, mavelo::bench::Signal signal)
 {
     mavelo::Hollisar h;
     h.prepareToPlay (sampleRate, blockSize);
@@ -39,13 +39,19 @@ void processBlockAllBands (benchmark::State& state)
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < blockSize; ++i)
             source.setSample (c, i, (Sample) uniform (random));
-    mavelo::bench::runProcessBlock (state, h, source, blockSize);
+    mavelo::bench::runProcessBlock (state, h, source, blockSize, signal);
     state.SetItemsProcessed ((int64_t) state.iterations() * blockSize * 2);
 }
+
+template <typename Sample>
+void processBlockAllBands (benchmark::State& state) { allBands<Sample> (state, mavelo::bench::Signal::programme); }
+// Silence after the noise: a track that stopped.
+void processBlockAllBandsSilence (benchmark::State& state) { allBands<float> (state, mavelo::bench::Signal::silence); }
 } // namespace
 
 BENCHMARK_TEMPLATE (processBlockAllBands, float)->Name ("Hollisar/processBlock/float/48k/stereo/512");
 BENCHMARK_TEMPLATE (processBlockAllBands, double)->Name ("Hollisar/processBlock/double/48k/stereo/512");
+BENCHMARK (processBlockAllBandsSilence)->Name ("Hollisar/processBlock/float/48k/stereo/512/silence");
 
 namespace
 {

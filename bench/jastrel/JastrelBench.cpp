@@ -5,7 +5,7 @@
 
 namespace
 {
-void JastrelProcessBlock (benchmark::State& state)
+void JastrelProcessBlock (benchmark::State& state, mavelo::bench::Signal signal)
 {
     constexpr int blockSize = 512;
     mavelo::Jastrel plugin;
@@ -14,8 +14,10 @@ void JastrelProcessBlock (benchmark::State& state)
     // A programme that swells and fades, so the ride keeps moving and crosses the floor.
     juce::AudioBuffer<float> programme (2, blockSize * 64);
     mavelo::bench::fillTonesAndNoise (programme, [] (int i) { return 0.5f + 0.49f * std::sin (0.0002f * (float) i); });
-    mavelo::bench::runProcessBlock (state, plugin, programme, blockSize);
+    mavelo::bench::runProcessBlock (state, plugin, programme, blockSize, signal);
 }
 } // namespace
 
-BENCHMARK (JastrelProcessBlock)->Name ("Jastrel/processBlock/float/48k/stereo/512");
+BENCHMARK_CAPTURE (JastrelProcessBlock, programme, mavelo::bench::Signal::programme)->Name ("Jastrel/processBlock/float/48k/stereo/512");
+// Silence after the programme: a track that stopped.
+BENCHMARK_CAPTURE (JastrelProcessBlock, silence, mavelo::bench::Signal::silence)->Name ("Jastrel/processBlock/float/48k/stereo/512/silence");

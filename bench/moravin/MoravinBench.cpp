@@ -5,7 +5,7 @@
 
 namespace
 {
-void MoravinProcessBlock (benchmark::State& state)
+void MoravinProcessBlock (benchmark::State& state, mavelo::bench::Signal signal)
 {
     constexpr int blockSize = 512;
     mavelo::Moravin plugin;
@@ -14,8 +14,10 @@ void MoravinProcessBlock (benchmark::State& state)
     // A loud, bright-ish programme, so that the cell works and the shaper is busy.
     juce::AudioBuffer<float> programme (2, blockSize * 16);
     mavelo::bench::fillTonesAndNoise (programme, [] (int) { return 1.0f; });
-    mavelo::bench::runProcessBlock (state, plugin, programme, blockSize);
+    mavelo::bench::runProcessBlock (state, plugin, programme, blockSize, signal);
 }
 } // namespace
 
-BENCHMARK (MoravinProcessBlock)->Name ("Moravin/processBlock/float/48k/stereo/512");
+BENCHMARK_CAPTURE (MoravinProcessBlock, programme, mavelo::bench::Signal::programme)->Name ("Moravin/processBlock/float/48k/stereo/512");
+// Silence after the programme: a track that stopped.
+BENCHMARK_CAPTURE (MoravinProcessBlock, silence, mavelo::bench::Signal::silence)->Name ("Moravin/processBlock/float/48k/stereo/512/silence");

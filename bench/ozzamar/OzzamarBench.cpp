@@ -13,7 +13,8 @@ juce::AudioBuffer<float> programme (int numSamples, float gain)
     return mavelo::bench::fallingNoise (numSamples, gain, [] (int) { return 0.0f; });
 }
 
-void run (benchmark::State& state, float gain, bool fused = true)
+void run (benchmark::State& state, float gain, bool fused = true,
+         mavelo::bench::Signal signal = mavelo::bench::Signal::programme)
 {
     constexpr int blockSize = 512;
     constexpr double sampleRate = 48000.0;
@@ -22,7 +23,7 @@ void run (benchmark::State& state, float gain, bool fused = true)
     oz.setRateAndBufferSizeDetails (sampleRate, blockSize);
     oz.prepareToPlay (sampleRate, blockSize);
 
-    mavelo::bench::runProcessBlock (state, oz, programme (blockSize * 256, gain), blockSize);
+    mavelo::bench::runProcessBlock (state, oz, programme (blockSize * 256, gain), blockSize, signal);
 }
 } // namespace
 
@@ -32,7 +33,10 @@ static void BM_OzzamarProgramme (benchmark::State& state) { run (state, 0.5f); }
 static void BM_OzzamarProgrammeBaseline (benchmark::State& state) { run (state, 0.5f, false); }
 // Quiet material: the gain computers stay below their knees.
 static void BM_OzzamarQuiet (benchmark::State& state) { run (state, 0.005f); }
+// Silence after the programme: a track that stopped.
+static void BM_OzzamarSilence (benchmark::State& state) { run (state, 0.5f, true, mavelo::bench::Signal::silence); }
 
 BENCHMARK (BM_OzzamarProgramme)->Name ("Ozzamar/processBlock/float/48k/stereo/512/programme");
 BENCHMARK (BM_OzzamarProgrammeBaseline)->Name ("Ozzamar/processBlock/float/48k/stereo/512/programme/baseline");
 BENCHMARK (BM_OzzamarQuiet)->Name ("Ozzamar/processBlock/float/48k/stereo/512/quiet");
+BENCHMARK (BM_OzzamarSilence)->Name ("Ozzamar/processBlock/float/48k/stereo/512/silence");

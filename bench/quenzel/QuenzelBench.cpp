@@ -6,7 +6,7 @@
 
 namespace
 {
-void run (benchmark::State& state, float level)
+void run (benchmark::State& state, float level, mavelo::bench::Signal signal = mavelo::bench::Signal::programme)
 {
     constexpr int blockSize = 512;
     constexpr double sampleRate = 48000.0;
@@ -16,7 +16,7 @@ void run (benchmark::State& state, float level)
 
     juce::AudioBuffer<float> programme (2, blockSize * 256);
     mavelo::bench::fillTonesAndNoise (programme, [level] (int) { return level; });
-    mavelo::bench::runProcessBlock (state, q, programme, blockSize);
+    mavelo::bench::runProcessBlock (state, q, programme, blockSize, signal);
 }
 } // namespace
 
@@ -24,6 +24,9 @@ void run (benchmark::State& state, float level)
 static void BM_QuenzelProgramme (benchmark::State& state) { run (state, 1.0f); }
 // Quiet material, about -40 dBFS.
 static void BM_QuenzelQuiet (benchmark::State& state) { run (state, 0.01f); }
+// Silence after the programme: a track that stopped.
+static void BM_QuenzelSilence (benchmark::State& state) { run (state, 1.0f, mavelo::bench::Signal::silence); }
 
 BENCHMARK (BM_QuenzelProgramme)->Name ("Quenzel/processBlock/float/48k/stereo/512/programme");
 BENCHMARK (BM_QuenzelQuiet)->Name ("Quenzel/processBlock/float/48k/stereo/512/quiet");
+BENCHMARK (BM_QuenzelSilence)->Name ("Quenzel/processBlock/float/48k/stereo/512/silence");

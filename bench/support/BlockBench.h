@@ -1,8 +1,8 @@
 #pragma once
 
 // The shared loop of the products' processBlock benchmarks: a host-sized block refilled from a
-// longer programme before every call (as a host hands over fresh audio), reported as time per
-// sample per channel.
+// longer programme before every call (as a host hands over fresh audio), or silence after the
+// programme, reported as time per sample per channel.
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -56,27 +56,61 @@ inline void reportPerSampleChannel (benchmark::State& state, int samplesPerItera
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// bypassed: through processBlockBypassed, as a host with its bypass switched on calls it.
+// What the timed blocks carry.
+enum class Signal
+{
+    programme, // the programme, block after block
+    // Digital silence after one second of the programme, untimed: a track that stopped, its tails
+    // dying away and then zeros. Its figure beside the programme's shows a slow path on tiny or
+    // zero levels.
+    silence,
+    bypassed // the programme through processBlockBypassed, as a host with its bypass on calls it
+};
+
 template <typename Sample>
 void runProcessBlock (benchmark::State& state, juce::AudioProcessor& plugin,
-                      const juce::AudioBuffer<Sample>& programme, int blockSize, bool bypassed = false)
+                      const juce::AudioBuffer<Sample>& programme, int blockSize, Signal signal = Signal::programme)
 {
     const int channels = programme.getNumChannels();
     juce::AudioBuffer<Sample> buffer (channels, blockSize);
     juce::MidiBuffer midi;
     int offset = 0;
 
-    for (auto _ : state)
-    {
-        // Refilling the block costs well under 1 % of the processing.
+    const auto nextProgrammeBlock = [&] {
         for (int c = 0; c < channels; ++c)
             buffer.copyFrom (c, 0, programme, c, offset, blockSize);
         offset = (offset + blockSize) % programme.getNumSamples();
-        if (bypassed)
-            plugin.processBlockBypassed (buffer, midi);
-        else
+    };
+
+    if (signal == Signal::silence)
+    {
+        const double rate = plugin.getSampleRate() > 0.0 ? plugin.getSampleRate() : 48000.0;
+        for (int done = 0; done < (int) rate; done += blockSize)
+        {
+            nextProgrammeBlock();
             plugin.processBlock (buffer, midi);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        }
+        for (auto _ : state)
+        {
+            // Zeros written as a host's buffer of a silent file holds them, not flagged as cleared.
+            for (int c = 0; c < channels; ++c)
+                juce::FloatVectorOperations::clear (buffer.getWritePointer (c), blockSize);
+            plugin.processBlock (buffer, midi);
+            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        }
+    }
+    else
+    {
+        for (auto _ : state)
+        {
+            // Refilling the block costs well under 1 % of the processing.
+            nextProgrammeBlock();
+            if (signal == Signal::bypassed)
+                plugin.processBlockBypassed (buffer, midi);
+            else
+                plugin.processBlock (buffer, midi);
+            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        }
     }
     reportPerSampleChannel (state, blockSize, channels);
 }

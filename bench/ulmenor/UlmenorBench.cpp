@@ -5,7 +5,7 @@
 
 namespace
 {
-void UlmenorProcessBlock (benchmark::State& state)
+void UlmenorProcessBlock (benchmark::State& state, mavelo::bench::Signal signal)
 {
     constexpr int blockSize = 512;
     mavelo::Ulmenor plugin;
@@ -13,8 +13,10 @@ void UlmenorProcessBlock (benchmark::State& state)
 
     juce::AudioBuffer<float> programme (2, blockSize * 16);
     mavelo::bench::fillTonesAndNoise (programme, [] (int) { return 1.0f; });
-    mavelo::bench::runProcessBlock (state, plugin, programme, blockSize);
+    mavelo::bench::runProcessBlock (state, plugin, programme, blockSize, signal);
 }
 } // namespace
 
-BENCHMARK (UlmenorProcessBlock)->Name ("Ulmenor/processBlock/float/48k/stereo/512");
+BENCHMARK_CAPTURE (UlmenorProcessBlock, programme, mavelo::bench::Signal::programme)->Name ("Ulmenor/processBlock/float/48k/stereo/512");
+// Silence after the programme: a track that stopped.
+BENCHMARK_CAPTURE (UlmenorProcessBlock, silence, mavelo::bench::Signal::silence)->Name ("Ulmenor/processBlock/float/48k/stereo/512/silence");

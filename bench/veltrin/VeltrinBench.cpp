@@ -19,7 +19,8 @@ juce::AudioBuffer<float> programme (int numSamples, float gain)
     });
 }
 
-void run (benchmark::State& state, float gain, bool fused = true)
+void run (benchmark::State& state, float gain, bool fused = true,
+         mavelo::bench::Signal signal = mavelo::bench::Signal::programme)
 {
     constexpr int blockSize = 512;
     constexpr double sampleRate = 48000.0;
@@ -28,7 +29,7 @@ void run (benchmark::State& state, float gain, bool fused = true)
     v.setRateAndBufferSizeDetails (sampleRate, blockSize);
     v.prepareToPlay (sampleRate, blockSize);
 
-    mavelo::bench::runProcessBlock (state, v, programme (blockSize * 256, gain), blockSize);
+    mavelo::bench::runProcessBlock (state, v, programme (blockSize * 256, gain), blockSize, signal);
     // The last block's change per band, to show which gain computers were at work.
     const char* names[4] = { "cut_low_db", "cut_lomid_db", "cut_himid_db", "cut_high_db" };
     for (int b = 0; b < 4; ++b)
@@ -42,7 +43,10 @@ static void BM_VeltrinProgramme (benchmark::State& state) { run (state, 0.5f); }
 static void BM_VeltrinProgrammeBaseline (benchmark::State& state) { run (state, 0.5f, false); }
 // Quiet material: every band below its start, at its static gain.
 static void BM_VeltrinQuiet (benchmark::State& state) { run (state, 0.005f); }
+// Silence after the programme: a track that stopped.
+static void BM_VeltrinSilence (benchmark::State& state) { run (state, 0.5f, true, mavelo::bench::Signal::silence); }
 
 BENCHMARK (BM_VeltrinProgramme)->Name ("Veltrin/processBlock/float/48k/stereo/512/programme");
 BENCHMARK (BM_VeltrinProgrammeBaseline)->Name ("Veltrin/processBlock/float/48k/stereo/512/programme/baseline");
 BENCHMARK (BM_VeltrinQuiet)->Name ("Veltrin/processBlock/float/48k/stereo/512/quiet");
+BENCHMARK (BM_VeltrinSilence)->Name ("Veltrin/processBlock/float/48k/stereo/512/silence");

@@ -11,14 +11,14 @@
 
 namespace
 {
-void processBlock (benchmark::State& state)
+void processBlock (benchmark::State& state, mavelo::bench::Signal signal)
 {
     mavelo::Zoravel z;
     z.prepareToPlay (48000.0, 512);
     z.listening = state.range (0) != 0;
     juce::AudioBuffer<float> programme (2, 48000 * 4);
     mavelo::bench::fillTonesAndNoise (programme, [] (int) { return 1.0f; });
-    mavelo::bench::runProcessBlock (state, z, programme, 512);
+    mavelo::bench::runProcessBlock (state, z, programme, 512, signal);
     // Per sample frame: the per-channel figure times two.
     state.counters["ns_per_frame"] = benchmark::Counter ((double) state.iterations() * 512,
                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -62,6 +62,9 @@ void fileAnalysis (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (processBlock)->Name ("Zoravel/processBlock/48k/stereo/512/notListening")->Arg (0);
-BENCHMARK (processBlock)->Name ("Zoravel/processBlock/48k/stereo/512/listening")->Arg (1);
+BENCHMARK_CAPTURE (processBlock, programme, mavelo::bench::Signal::programme)->Name ("Zoravel/processBlock/48k/stereo/512/notListening")->Arg (0);
+BENCHMARK_CAPTURE (processBlock, programme, mavelo::bench::Signal::programme)->Name ("Zoravel/processBlock/48k/stereo/512/listening")->Arg (1);
+// Silence after the programme: a track that stopped.
+BENCHMARK_CAPTURE (processBlock, silence, mavelo::bench::Signal::silence)->Name ("Zoravel/processBlock/48k/stereo/512/notListening/silence")->Arg (0);
+BENCHMARK_CAPTURE (processBlock, silence, mavelo::bench::Signal::silence)->Name ("Zoravel/processBlock/48k/stereo/512/listening/silence")->Arg (1);
 BENCHMARK (fileAnalysis)->Name ("Zoravel/FileAnalysis/m4a/5min/stereo")->Unit (benchmark::kMillisecond)->Iterations (3)->UseRealTime();

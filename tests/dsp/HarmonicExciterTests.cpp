@@ -110,6 +110,109 @@ TEST (HarmonicExciter, BlockKernelMatchesThePerSamplePath)
             }
 }
 
+// A band dying away into silence steps by less than 1e-5 on every sample, so the kernel takes the
+// shaper's midpoint throughout, by a short series at these levels: it agrees with the per-sample
+// path's tanh to its rounding (a few 1e-17), where a wrong term of the series would leave 1e-11.
+// Then exact zeros, and the programme starting again: its first steps divide by the state the
+// zeros left.
+TEST (HarmonicExciter, DecayIntoSilenceAndRestartMatchThePerSamplePath)
+{
+    constexpr int n = 6000, silenceFrom = 3000, restartAt = 4500;
+    for (double bias : { 0.0, 0.24, 0.6 })
+        for (int numChannels : { 1, 2 })
+        {
+            SCOPED_TRACE (testing::Message() << "bias " << bias << ", channels " << numChannels);
+            Bands in[2] = { signalBands (n, 1.0e-5, 5), signalBands (n, 0.6e-5, 6) };
+            const Bands loud[2] = { signalBands (n, 1.0, 7), signalBands (n, 0.7, 8) };
+            for (int c = 0; c < 2; ++c)
+                for (size_t k = 0; k < 4; ++k)
+                    for (int i = 0; i < n; ++i) // falling 20 dB per 500 samples
+                    {
+                        auto& v = in[c][k][(size_t) i];
+                        v = i < silenceFrom ? v * std::pow (10.0, -i / 500.0) : i < restartAt ? 0.0 : loud[c][k][(size_t) i];
+                    }
+            const auto s = settings();
+
+            HarmonicExciter reference, block;
+            for (auto* e : { &reference, &block })
+            {
+                e->prepare (48000.0);
+                e->setBias (bias);
+            }
+            std::array<double, 4> expectedPeaks {}, peaks {};
+            std::vector<double> got[2] = { std::vector<double> (n), std::vector<double> (n) };
+            for (int pos = 0; pos < n; pos += 500)
+            {
+                const double* bands[2][4];
+                double* out[2] = { got[0].data() + pos, got[1].data() + pos };
+                for (int c = 0; c < 2; ++c)
+                    for (int k = 0; k < 4; ++k)
+                        bands[c][k] = in[c][(size_t) k].data() + pos;
+                block.process (bands, out, numChannels, 500, s, peaks);
+                if (pos + 500 == restartAt)
+                    for (int c = 0; c < numChannels; ++c)
+                        for (int k = 0; k < 4; ++k)
+                        {
+                            EXPECT_EQ (block.bands[c][k].shaper.lastInput, 0.0);
+                            EXPECT_EQ (block.bands[c][k].shaper.lastAntiderivative, block.bands[c][k].shaper.antiderivative (0.0));
+                        }
+            }
+            for (int i = 0; i < n; ++i)
+                for (int c = 0; c < numChannels; ++c)
+                {
+                    const double expected = reference.processSample (
+                        c, { in[c][0][(size_t) i], in[c][1][(size_t) i], in[c][2][(size_t) i], in[c][3][(size_t) i] },
+                        s, expectedPeaks);
+                    ASSERT_NEAR (got[c][(size_t) i], expected, i < restartAt ? 1.0e-15 : 1.0e-9) << "channel " << c << ", sample " << i;
+                }
+            for (size_t k = 0; k < 4; ++k)
+                EXPECT_NEAR (peaks[k], expectedPeaks[k], 1.0e-9) << "band " << k;
+        }
+}
+
+// Where neighbouring shaper inputs lie within 1e-5 the kernel takes the curve at their midpoint m:
+// below |m| = 1e-5 and 1e-3 by series to m^3 and m^5, above by its own tanh. Bands rising to a level in such small
+// steps and holding it take that path on every sample; both forms agree with the per-sample
+// path's tanh to its rounding (a few 1e-17), where a wrong term of the series up to m^4 would
+// leave 1e-13 or more.
+TEST (HarmonicExciter, MidpointAgreesWithThePerSamplePathAtEveryLevel)
+{
+    const auto s = settings();
+    for (double bias : { 0.0, 0.24, 0.6 })
+        for (double level : { 2.0e-6, 1.0e-4, 5.0e-4, 9.9e-4, 1.2e-3, 2.0e-2 }) // of the shaper's input
+        {
+            SCOPED_TRACE (testing::Message() << "bias " << bias << ", level " << level);
+            constexpr double step = 5.0e-6;
+            const int rise = (int) std::ceil (level / step), n = rise + 300;
+            Bands in;
+            for (size_t k = 0; k < 4; ++k)
+                for (int i = 0; i < n; ++i) // odd bands to -level
+                {
+                    const double x = std::min (level, step * i) * (k % 2 ? -1.0 : 1.0);
+                    in[k].push_back (x / s.driveGain[k]);
+                }
+
+            HarmonicExciter reference, block;
+            for (auto* e : { &reference, &block })
+            {
+                e->prepare (48000.0);
+                e->setBias (bias);
+            }
+            std::vector<double> got (n);
+            const double* bands[2][4] = { { in[0].data(), in[1].data(), in[2].data(), in[3].data() },
+                                          { in[0].data(), in[1].data(), in[2].data(), in[3].data() } };
+            double* out[2] = { got.data(), got.data() };
+            std::array<double, 4> peaks {}, expectedPeaks {};
+            block.process (bands, out, 1, n, s, peaks);
+            for (int i = 0; i < n; ++i)
+            {
+                const double expected = reference.processSample (
+                    0, { in[0][(size_t) i], in[1][(size_t) i], in[2][(size_t) i], in[3][(size_t) i] }, s, expectedPeaks);
+                ASSERT_NEAR (got[(size_t) i], expected, 1.0e-15) << "sample " << i;
+            }
+        }
+}
+
 // A quiet band leaves (almost) nothing at its own frequency: the residue compares the shaper with
 // the band delayed by the shaper's own half sample, so only the curve's slight compression is
 // left (about -71 dB at -40 dBFS and 10.5 dB of drive). Against the band itself the residue
