@@ -74,7 +74,7 @@ public:
     void processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi) override;
     // The host's bypass. A product with latency keeps it: its output is its input that many
     // samples late, and it keeps running unheard so that its timeline never jumps at a switch.
-    // A product without latency passes the audio through as JUCE does, at no cost.
+    // A product without latency passes the audio through, at no cost.
     void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     void processBlockBypassed (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi) override;
     bool supportsDoublePrecisionProcessing() const override;
@@ -129,6 +129,8 @@ public:
 private:
     template <typename Sample>
     void runFrame (juce::AudioBuffer<Sample>& buffer, bool bypassed);
+    template <typename Sample>
+    void passThroughBypassed (juce::AudioBuffer<Sample>& buffer, juce::MidiBuffer& midi);
 
     // The latency products' bypass, all sized in prepareToPlay: every input sample passes
     // through the line, processing or not, so that either path can take over at any block.

@@ -155,10 +155,21 @@ void MaveloProcessor::processBlock (juce::AudioBuffer<double>& buffer, juce::Mid
     runFrame (buffer, false);
 }
 
+template <typename Sample>
+void MaveloProcessor::passThroughBypassed (juce::AudioBuffer<Sample>& buffer, juce::MidiBuffer& midi)
+{
+    juce::AudioProcessor::processBlockBypassed (buffer, midi);
+
+    // JUCE clears the outputs that have no input; a mono track through a mono-in, stereo-out
+    // layout goes on both sides, as it does while processing.
+    if (getTotalNumInputChannels() == 1 && getTotalNumOutputChannels() >= 2 && buffer.getNumChannels() >= 2)
+        buffer.copyFrom (1, 0, buffer, 0, 0, buffer.getNumSamples());
+}
+
 void MaveloProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     if (getLatencySamples() == 0)
-        juce::AudioProcessor::processBlockBypassed (buffer, midi);
+        passThroughBypassed (buffer, midi);
     else
         runFrame (buffer, true);
 }
@@ -166,7 +177,7 @@ void MaveloProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, ju
 void MaveloProcessor::processBlockBypassed (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi)
 {
     if (getLatencySamples() == 0)
-        juce::AudioProcessor::processBlockBypassed (buffer, midi);
+        passThroughBypassed (buffer, midi);
     else
         runFrame (buffer, true);
 }

@@ -827,6 +827,18 @@ void checkLayouts (const HostExpectation& e)
         h->process (buffer);
         EXPECT_TRUE (allFinite (buffer));
         EXPECT_GT (rmsDb (buffer, 1, 0, buffer.getNumSamples()), -60.0) << "right output silent";
+
+        // Bypassed, a mono track comes out as itself on both sides, not on the left alone.
+        buffer.clear();
+        buffer.copyFrom (0, 0, mono, 0, 0, mono.getNumSamples());
+        h->setBypassed (true);
+        h->process (buffer);
+        h->setBypassed (false);
+        for (int c = 0; c < 2; ++c)
+        {
+            juce::AudioBuffer<float> side (buffer.getArrayOfWritePointers() + c, 1, mono.getNumSamples());
+            EXPECT_EQ (maxAbsDifference (side, mono), 0.0f) << "bypassed output channel " << c;
+        }
     }
     ASSERT_TRUE (h->prepare (48000.0, 512, 2)) << "stereo again";
     EXPECT_LT (maxAbsDifference (h->render (dual), stereoOut), 1.0e-6f);
