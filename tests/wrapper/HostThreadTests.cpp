@@ -51,13 +51,14 @@ std::ostream& operator<< (std::ostream& o, const Counts& c)
              << c.otherHost << ", on the bundle's own threads " << c.bundle;
 }
 
-// The audio keeps running and the UI loop is served, as in a host, so that anything the plug-in
-// sends later has the time to arrive.
+// The audio keeps running on a thread of its own and the UI loop is served, as in a host, so that
+// anything the plug-in sends later has the time to arrive.
 void settle (Plugin& p)
 {
     for (int i = 0; i < 6; ++i)
     {
-        p.processBlock();
+        std::thread audio ([&] { p.processBlock(); });
+        audio.join();
         p.pump (40);
     }
 }
