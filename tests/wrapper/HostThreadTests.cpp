@@ -5,10 +5,11 @@
 // comes from inside the bundle (JUCE's own message thread, before the host attaches a run loop).
 //
 // The steps a host takes: set "Program" through the controller from its UI thread and from
-// another thread, restore a saved state, open the editor and click a program button, and after
-// each the audio runs on and the UI loop is served. The host's own changes bring no restart
-// request; the click brings exactly one, on the UI thread; and afterwards the host's view of every
-// value and of the program is what the processor holds.
+// another thread, restore a saved state, open the editor and click a program button, set
+// "Program" once more with the editor open; after each the audio runs on and the UI loop is
+// served. The host's own changes bring no restart request; the click brings exactly one, on the
+// UI thread; after the click the host's view of every value and of the program is what the
+// processor holds.
 #include <Vst3TestHost.h>
 
 #include <gtest/gtest.h>
@@ -129,6 +130,9 @@ TEST_P (HostThreads, HostChangesComeBackWithoutRestartsAndTheClickOnceOnTheUiThr
         ASSERT_EQ (view.count (param.id), 1u);
         EXPECT_NEAR (view.at (param.id), truth.controllerValue (param.id), 1e-6) << "host's view of " << param.title;
     }
+
+    // With the host's run loop serving JUCE's messages, a program the host sets still stays its own.
+    step ("Program from the UI thread, editor open", 0, [&] { p.editController().setParamNormalized (program->id, programValue (1)); });
     p.closeEditor();
 }
 
