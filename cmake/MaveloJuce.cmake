@@ -40,23 +40,31 @@ function(mavelo_add_juce_lib name)
         VISIBILITY_INLINES_HIDDEN ON C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden)
 endfunction()
 
-# JUCE 7.0.5's VST3 wrapper trusts the private-data length at the end of a restored state, so a
-# damaged project can point its reader outside the blob. Every bundle compiles a copy of the
-# system's wrapper with our bounds check applied (one patch file), in place of the original.
+# JUCE 7.0.5's VST3 wrapper, compiled from a copy of the system's with our mends applied: every
+# cmake/vst3-wrapper-*.patch, one per concern, in the order of their names (each is made against
+# the result of those before it). A patch that no longer applies stops the configure step.
+#   host-changes   a program or state the host set itself is not sent back to it as a restart
+#   host-thread    edits and restart requests reach the host on its UI thread only
+#   process-alloc  process allocates nothing once the host has prepared the plug-in
+#   state-bounds   a damaged length in a restored state's trailer is not read outside the state
 function(mavelo_patch_vst3_wrapper)
     set(module ${JUCE_MODULES_DIR}/juce_audio_plugin_client)
-    set(patch_file ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/vst3-wrapper-state-bounds.patch)
+    file(GLOB patch_files CONFIGURE_DEPENDS ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/vst3-wrapper-*.patch)
+    list(SORT patch_files)
     set(copy ${CMAKE_BINARY_DIR}/juce-vst3-wrapper/juce_audio_plugin_client)
     set(stage ${CMAKE_BINARY_DIR}/juce-vst3-wrapper-stage)
     find_program(MAVELO_PATCH patch REQUIRED)
     file(REMOVE_RECURSE ${stage})
     file(COPY ${module}/juce_audio_plugin_client_VST3.cpp ${module}/VST3 DESTINATION ${stage})
-    execute_process(COMMAND ${MAVELO_PATCH} -p1 --forward --batch --silent -d ${stage} -i ${patch_file}
-        RESULT_VARIABLE patched OUTPUT_VARIABLE out ERROR_VARIABLE err)
-    if(NOT patched EQUAL 0)
-        message(FATAL_ERROR "cmake/vst3-wrapper-state-bounds.patch no longer applies to "
-            "${module}/VST3/juce_VST3_Wrapper.cpp (JUCE changed?): ${out}${err}")
-    endif()
+    foreach(patch_file ${patch_files})
+        get_filename_component(patch_name ${patch_file} NAME)
+        execute_process(COMMAND ${MAVELO_PATCH} -p1 --forward --batch --silent -d ${stage} -i ${patch_file}
+            RESULT_VARIABLE patched OUTPUT_VARIABLE out ERROR_VARIABLE err)
+        if(NOT patched EQUAL 0)
+            message(FATAL_ERROR "cmake/${patch_name} no longer applies to "
+                "${module}/VST3/juce_VST3_Wrapper.cpp (JUCE changed?): ${out}${err}")
+        endif()
+    endforeach()
     # Only changed files are replaced, so configuring again rebuilds no bundle.
     file(MAKE_DIRECTORY ${copy}/VST3)
     foreach(f juce_audio_plugin_client_VST3.cpp VST3/juce_VST3_Wrapper.cpp)
@@ -66,7 +74,7 @@ function(mavelo_patch_vst3_wrapper)
     # The wrapper's "../utility/..." headers are the system's own, found through its VST3 folder
     # (a copy of them beside ours would be a second definition of everything they define).
     file(REMOVE_RECURSE ${copy}/utility)
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${patch_file} ${module}/VST3/juce_VST3_Wrapper.cpp)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${patch_files} ${module}/VST3/juce_VST3_Wrapper.cpp)
     set_property(TARGET juce_audio_plugin_client_VST3 PROPERTY INTERFACE_SOURCES
         ${copy}/juce_audio_plugin_client_VST3.cpp)
     target_include_directories(juce_audio_plugin_client_VST3 INTERFACE ${module}/VST3)

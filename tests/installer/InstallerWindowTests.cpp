@@ -12,6 +12,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include "XClick.h"
 
 using namespace installertest;
 using namespace mavelo::installer;
@@ -134,37 +135,9 @@ struct XClient
         return { a.x, a.y, a.width, a.height };
     }
 
-    // Synthetic events to the window only: the display's real pointer stays where it is.
     void click (::Window w, int x, int y)
     {
-        XEvent motion {};
-        motion.xmotion.type = MotionNotify;
-        motion.xmotion.display = display;
-        motion.xmotion.window = w;
-        motion.xmotion.root = DefaultRootWindow (display);
-        motion.xmotion.x = x;
-        motion.xmotion.y = y;
-        motion.xmotion.same_screen = True;
-        XSendEvent (display, w, True, PointerMotionMask, &motion);
-        XFlush (display);
-        juce::Thread::sleep (30);
-        for (int type : { ButtonPress, ButtonRelease })
-        {
-            XEvent e {};
-            e.xbutton.type = type;
-            e.xbutton.display = display;
-            e.xbutton.window = w;
-            e.xbutton.root = DefaultRootWindow (display);
-            e.xbutton.x = x;
-            e.xbutton.y = y;
-            e.xbutton.button = Button1;
-            e.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
-            e.xbutton.same_screen = True;
-            e.xbutton.time = CurrentTime;
-            XSendEvent (display, w, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &e);
-            XFlush (display);
-            juce::Thread::sleep (40);
-        }
+        mavelo::test::sendClick (display, w, x, y, [] { juce::Thread::sleep (40); });
     }
 };
 } // namespace

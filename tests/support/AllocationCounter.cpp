@@ -6,12 +6,14 @@
 
 namespace
 {
-std::atomic<bool> counting { false };
+// Only the thread that started counting is counted (as an audio thread is): the message loop's
+// and other helpers' threads of the process may allocate meanwhile.
+thread_local bool counting = false;
 std::atomic<int> allocations { 0 };
 
 void note() noexcept
 {
-    if (counting.load())
+    if (counting)
         allocations.fetch_add (1);
 }
 
@@ -82,12 +84,12 @@ bool mallocCounted() noexcept { return countsMalloc; }
 void startCountingAllocations() noexcept
 {
     allocations.store (0);
-    counting.store (true);
+    counting = true;
 }
 
 int stopCountingAllocations() noexcept
 {
-    counting.store (false);
+    counting = false;
     return allocations.load();
 }
 } // namespace mavelo::test

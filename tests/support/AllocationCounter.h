@@ -3,7 +3,8 @@
 // Counts heap allocations made while counting is on. Link AllocationCounter.cpp into an
 // executable of its own: it replaces the global operator new (and malloc, calloc and realloc
 // where no sanitiser brings its own), so it must not share a process with other suites'
-// assumptions about the allocator.
+// assumptions about the allocator. A bundle loaded with dlopen is counted too once the
+// executable exports these functions (see tests/wrapper).
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -13,6 +14,7 @@ namespace mavelo::test
 // is counted.
 bool mallocCounted() noexcept;
 
+// Counts the calling thread's allocations until it stops counting.
 void startCountingAllocations() noexcept;
 int stopCountingAllocations() noexcept; // the allocations since the start
 
