@@ -29,7 +29,13 @@ juce::File workDir()
         dir = juce::File (MAVELO_BUILD_DIR).getChildFile ("zoravel-files")
                   .getChildFile (test + "-" + std::to_string ((long) ::getpid()));
         dir.deleteRecursively();
-        dir.createDirectory();
+        // The suite's processes start together on a fresh build and may all find the shared
+        // parent missing; JUCE takes the mkdir that loses that race (EEXIST) for a failure and
+        // leaves the child uncreated, so try again until the folder is there.
+        for (int attempt = 0; attempt < 5 && ! dir.isDirectory(); ++attempt)
+            dir.createDirectory();
+        if (! dir.isDirectory())
+            ADD_FAILURE() << "could not create " << dir.getFullPathName();
     }
     return dir;
 }
@@ -181,7 +187,8 @@ FileAnalysis::FormatRegistrar testFormat (double rate, unsigned int channels, ju
 juce::File testFile()
 {
     auto f = workDir().getChildFile ("figures.test");
-    f.replaceWithText ("x");
+    if (! f.replaceWithText ("x"))
+        ADD_FAILURE() << "could not write " << f.getFullPathName();
     return f;
 }
 } // namespace
