@@ -99,7 +99,13 @@ juce::File truncated (const juce::File& source, const juce::String& name, double
 size_t offsetOf (const juce::MemoryBlock& data, const char* tag)
 {
     const auto* bytes = static_cast<const char*> (data.getData());
-    return (size_t) (std::search (bytes, bytes + data.getSize(), tag, tag + 4) - bytes);
+    const auto at = (size_t) (std::search (bytes, bytes + data.getSize(), tag, tag + 4) - bytes);
+    if (at + 64 > data.getSize())
+    {
+        ADD_FAILURE() << "no " << tag << " in the file";
+        return 0;   // keeps the writes inside the file
+    }
+    return at;
 }
 
 void putBig (juce::MemoryBlock& data, size_t at, std::uint64_t value, int bytes)
