@@ -60,6 +60,26 @@ void FileAnalysis::run()
     std::vector<float> mono ((size_t) blockSize);
     const juce::int64 length = reader->lengthInSamples;
 
+    // A damaged header may claim hours more than the stream holds, and past the stream's end
+    // the readers give back silence. Reading on is pointless once the reader has met that end
+    // (FFmpeg's demuxer says so; JUCE's readers have used up their input, though the FLAC
+    // reader's failing seeks past the end may move it back) and only silence has come since
+    // for long enough that the analyser's window holds nothing else: later frames would all be
+    // dropped as silent, so the estimate is the one a read to the claimed end would give.
+    // Silence alone proves nothing (a song may pause), nor does a used-up input alone (a
+    // decoder may still hold data it read ahead).
+    const auto* endReporting = dynamic_cast<const StreamEndReporting*> (reader.get());
+    const auto streamEnded = [&reader, endReporting]
+    {
+        if (endReporting != nullptr)
+            return endReporting->reachedStreamEnd();
+        return reader->input != nullptr && reader->input->isExhausted();
+    };
+    // Twice the window's span in input samples: the anti-alias filters' tail has died away too.
+    const juce::int64 flushSamples = 2 * (juce::int64) ChromaAnalyser::fftSize * analyser->decimationFactor;
+    juce::int64 silentRun = 0;
+    bool endMet = false;
+
     bool readError = false;
     for (juce::int64 position = 0; position < length && ! threadShouldExit(); position += blockSize)
     {
@@ -69,6 +89,19 @@ void FileAnalysis::run()
             readError = true;
             break;
         }
+        int lastSound = -1;
+        for (int c = 0; c < channels; ++c)
+        {
+            const float* samples = buffer.getReadPointer (c);
+            for (int i = n - 1; i > lastSound; --i)
+                if (samples[i] != 0.0f)
+                {
+                    lastSound = i;
+                    break;
+                }
+        }
+        silentRun = lastSound < 0 ? silentRun + n : (juce::int64) (n - 1 - lastSound);
+
         for (int i = 0; i < n; ++i)
         {
             float sum = 0.0f;
@@ -78,6 +111,13 @@ void FileAnalysis::run()
         }
         analyser->pushSamples (mono.data(), n);
         progress.store ((double) (position + n) / (double) length);
+
+        endMet = endMet || streamEnded();
+        if (endMet && silentRun >= flushSamples)
+        {
+            progress.store (1.0);
+            break;
+        }
     }
 
     if (readError)

@@ -12,7 +12,8 @@ namespace mavelo
 
 // Finds the key of one dropped audio file on a thread of its own ("ZORAVEL file"): decodes it
 // block by block, mixes to mono, feeds a fresh analyser with the board's settings and no
-// memory, and publishes progress, done, failed and the estimate.
+// memory, and publishes progress, done, failed and the estimate. Ends where the decoded stream
+// does, even when a damaged header claims far more.
 class FileAnalysis : public juce::Thread
 {
 public:

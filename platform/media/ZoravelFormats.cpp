@@ -16,7 +16,7 @@ namespace
 {
 // A reader over FFmpeg's demuxers and decoders, fed from the juce::InputStream that JUCE hands
 // the format. Decodes forward into a small queue; a read before the queue's start rewinds.
-class FfmpegReader : public juce::AudioFormatReader
+class FfmpegReader : public juce::AudioFormatReader, public StreamEndReporting
 {
 public:
     explicit FfmpegReader (juce::InputStream* in) : juce::AudioFormatReader (in, "FFmpeg audio") {}
@@ -82,9 +82,6 @@ public:
         else
             lengthInSamples = 0;
 
-        // The container may promise up to a packet more than the stream holds (ALAC in CAF):
-        // that much missing at the end reads as silence, more is a cut file.
-        endTolerance = std::max<juce::int64> (codec->frame_size, 4096);
         queue.resize (numChannels);
         return true;
     }
@@ -120,9 +117,9 @@ public:
             }
             if (endOfStream)
             {
-                // Past the decoded end: silence for a clean end, an error for a cut stream.
-                if (queued < lengthInSamples - endTolerance)
-                    return fail();
+                // Past the decoded end: silence. The container may promise more than the stream
+                // holds, up to a packet (ALAC in CAF) or, damaged, hours; the demuxer's clean end
+                // is the truth. A packet the file cannot deliver is an error (decodeMore).
                 for (int c = 0; c < numDestChannels; ++c)
                     if (destChannels[c] != nullptr)
                         std::fill_n (reinterpret_cast<float*> (destChannels[c]) + startOffsetInDestBuffer + written,
@@ -142,6 +139,8 @@ public:
         }
         return true;
     }
+
+    bool reachedStreamEnd() const noexcept override { return endOfStream; }
 
 private:
     static int readPacket (void* opaque, uint8_t* buffer, int size)
@@ -284,7 +283,6 @@ private:
     AVFrame* frame = nullptr;
     AVPacket* packet = nullptr;
     int streamIndex = -1;
-    juce::int64 endTolerance = 4096;
     std::vector<std::vector<float>> queue;   // decoded samples per channel from queueStart on
     juce::int64 queueStart = 0;
     bool endOfStream = false;

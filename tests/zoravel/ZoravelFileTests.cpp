@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <thread>
@@ -29,7 +32,13 @@ juce::File workDir()
         dir = juce::File (MAVELO_BUILD_DIR).getChildFile ("zoravel-files")
                   .getChildFile (test + "-" + std::to_string ((long) ::getpid()));
         dir.deleteRecursively();
-        dir.createDirectory();
+        // The suite's processes start together on a fresh build and may all find the shared
+        // parent missing; JUCE takes the mkdir that loses that race (EEXIST) for a failure and
+        // leaves the child uncreated, so try again until the folder is there.
+        for (int attempt = 0; attempt < 5 && ! dir.isDirectory(); ++attempt)
+            dir.createDirectory();
+        if (! dir.isDirectory())
+            ADD_FAILURE() << "could not create " << dir.getFullPathName();
     }
     return dir;
 }
@@ -85,21 +94,73 @@ juce::File truncated (const juce::File& source, const juce::String& name, double
     return out;
 }
 
+// Header surgery on a written file: the offset of the first chunk or atom name, and
+// big- or little-endian fields written in place.
+size_t offsetOf (const juce::MemoryBlock& data, const char* tag)
+{
+    const auto* bytes = static_cast<const char*> (data.getData());
+    const auto at = (size_t) (std::search (bytes, bytes + data.getSize(), tag, tag + 4) - bytes);
+    if (at + 64 > data.getSize())
+    {
+        ADD_FAILURE() << "no " << tag << " in the file";
+        return 0;   // keeps the writes inside the file
+    }
+    return at;
+}
+
+void putBig (juce::MemoryBlock& data, size_t at, std::uint64_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        data[at + (size_t) i] = (char) (value >> (8 * (bytes - 1 - i)));
+}
+
+void putLittle (juce::MemoryBlock& data, size_t at, std::uint64_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        data[at + (size_t) i] = (char) (value >> (8 * i));
+}
+
+std::uint64_t getBig (const juce::MemoryBlock& data, size_t at, int bytes)
+{
+    std::uint64_t value = 0;
+    for (int i = 0; i < bytes; ++i)
+        value = (value << 8) | (std::uint8_t) data[at + (size_t) i];
+    return value;
+}
+
+// Every duration in an MP4 header (movie, track, edit, media and the last entry of the sample
+// times) made to claim this many samples at 44.1 kHz; the sample tables still list the clip's
+// packets only. For ffmpeg's version-0 boxes, header first (faststart).
+void claimInMp4 (juce::MemoryBlock& data, std::uint64_t samples)
+{
+    const auto mvhd = offsetOf (data, "mvhd");
+    const auto movieTicks = samples * getBig (data, mvhd + 16, 4) / 44100;
+    putBig (data, mvhd + 20, movieTicks, 4);
+    putBig (data, offsetOf (data, "tkhd") + 24, movieTicks, 4);
+    putBig (data, offsetOf (data, "elst") + 12, movieTicks, 4);
+    putBig (data, offsetOf (data, "mdhd") + 20, samples, 4);
+    const auto stts = offsetOf (data, "stts");
+    putBig (data, stts + 12 + 8 * (getBig (data, stts + 8, 4) - 1) + 4, samples, 4);
+}
+
 struct Outcome
 {
     bool done = false, failed = false;
     double progress = 0.0;
+    double elapsed = 0.0;   // seconds from the start until done was seen
     KeyEstimate result;
 };
 
-Outcome analyse (const juce::File& file, FileAnalysis::FormatRegistrar registrar = {})
+Outcome analyse (const juce::File& file, FileAnalysis::FormatRegistrar registrar = {}, double waitSeconds = 30.0)
 {
     FileAnalysis a (file, 0.5, 50.0, 2100.0, std::move (registrar));
+    const auto start = std::chrono::steady_clock::now();
     a.startThread();
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+    const auto until = start + std::chrono::duration<double> (waitSeconds);
     while (! a.done.load() && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for (std::chrono::milliseconds (2));
     Outcome o;
+    o.elapsed = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
     o.done = a.done.load();
     o.failed = a.failed.load();
     o.progress = a.progress.load();
@@ -181,7 +242,8 @@ FileAnalysis::FormatRegistrar testFormat (double rate, unsigned int channels, ju
 juce::File testFile()
 {
     auto f = workDir().getChildFile ("figures.test");
-    f.replaceWithText ("x");
+    if (! f.replaceWithText ("x"))
+        ADD_FAILURE() << "could not write " << f.getFullPathName();
     return f;
 }
 } // namespace
@@ -398,4 +460,109 @@ TEST (ZoravelFiles, DeletingARunningAnalysisReturnsAfterTheCurrentBlock)
     ASSERT_EQ (b.result.candidates.size(), 24u);
     EXPECT_GT (b.result.seconds, 1.0);
     EXPECT_EQ (b.result.candidates[0].tonic, 9) << "A, the test reader's tone";
+}
+
+TEST (ZoravelFiles, HeadersClaimingHoursEndWithTheClip)
+{
+    // Each header is made to claim twelve hours or more for the 4.7 s of the cadence; past its
+    // data a reader gives back silence. Reading all that takes 20 s or more here, the clip a
+    // hundredth of a second.
+    constexpr std::uint64_t claim = 3'600'000'000;   // samples, 22.7 h at 44.1 kHz
+    juce::WavAudioFormat wav;
+    juce::AiffAudioFormat aiff;
+    juce::FlacAudioFormat flac;
+    const auto source = writeWithJuce (wav, "claims-source.wav", cadence(), 24);
+    ASSERT_TRUE (source.existsAsFile());
+
+    struct Kind { const char* name; juce::File file; std::function<void (juce::MemoryBlock&)> patch; };
+    const Kind kinds[] = {
+        // Mono, so that the 32-bit sizes can claim this much (eight-bit WAV would not do: its
+        // reader's zero fill past the data reads as full-scale DC, not silence).
+        { "wav data size", writeWithJuce (wav, "claims.wav", cadence (1)),
+          [] (auto& d) { putLittle (d, offsetOf (d, "data") + 4, 0xfffffffe, 4); } },
+        { "aiff frame count and sound size", writeWithJuce (aiff, "claims.aiff", cadence (1)),
+          [] (auto& d) {
+              putBig (d, offsetOf (d, "COMM") + 10, 2'000'000'000, 4);   // read as a signed int
+              putBig (d, offsetOf (d, "SSND") + 4, 4'000'000'008, 4);
+          } },
+        // The low 32 of the stream information's 36 bits of total samples.
+        { "flac total samples", writeWithJuce (flac, "claims.flac", cadence()),
+          [] (auto& d) { putBig (d, 22, claim, 4); } },
+        // 51 packets of the description's frames per packet, 4096 in truth.
+        { "caf alac frames per packet", convert (source, "claims-alac.caf", { "-c:a", "alac" }),
+          [] (auto& d) { putBig (d, 40, 1u << 26, 4); } },
+        { "m4a aac durations", convert (source, "claims-aac.m4a", { "-c:a", "aac", "-movflags", "+faststart" }),
+          [] (auto& d) { claimInMp4 (d, claim); } },
+        { "m4a alac durations", convert (source, "claims-alac.m4a", { "-c:a", "alac", "-movflags", "+faststart" }),
+          [] (auto& d) { claimInMp4 (d, claim); } },
+    };
+    juce::AudioFormatManager formats;
+    registerZoravelFormats (formats);
+    for (const auto& k : kinds)
+    {
+        SCOPED_TRACE (k.name);
+        ASSERT_TRUE (k.file.existsAsFile()) << "could not write the file";
+        juce::MemoryBlock data;
+        ASSERT_TRUE (k.file.loadFileAsData (data));
+        k.patch (data);
+        ASSERT_TRUE (k.file.replaceWithData (data.getData(), data.getSize()));
+        {
+            std::unique_ptr<juce::AudioFormatReader> r (formats.createReaderFor (k.file));
+            ASSERT_NE (r, nullptr);
+            EXPECT_GT (r->lengthInSamples, 44100LL * 3600 * 12) << "the reader believes the header";
+        }
+
+        const auto o = analyse (k.file, {}, 10.0);
+        EXPECT_TRUE (o.done) << "still reading after " << o.elapsed << " s, progress " << o.progress;
+        EXPECT_FALSE (o.failed);
+        EXPECT_EQ (o.progress, 1.0);
+        if (o.result.candidates.size() != 24u)
+        {
+            ADD_FAILURE() << "no estimate";
+            continue;
+        }
+        EXPECT_EQ (o.result.candidates[0].tonic, 4);
+        EXPECT_TRUE (o.result.candidates[0].minor);
+        EXPECT_NEAR (o.result.seconds, 4.7, 0.8);
+    }
+}
+
+TEST (ZoravelFiles, SilenceInsideAFileIsReadThrough)
+{
+    // The cadence, eight seconds of digital silence, the cadence again: read to its end, the
+    // file gives about twice the frames of the cadence alone.
+    const auto clip = cadence();
+    const int gap = 8 * 44100;
+    juce::AudioBuffer<float> spaced (2, 2 * clip.getNumSamples() + gap);
+    spaced.clear();
+    for (int c = 0; c < 2; ++c)
+    {
+        spaced.copyFrom (c, 0, clip, c, 0, clip.getNumSamples());
+        spaced.copyFrom (c, clip.getNumSamples() + gap, clip, c, 0, clip.getNumSamples());
+    }
+    juce::WavAudioFormat wav;
+    juce::FlacAudioFormat flac;
+    const auto single = analyse (writeWithJuce (wav, "single.wav", clip, 24));
+    ASSERT_TRUE (single.done);
+    ASSERT_GT (single.result.seconds, 3.0);
+    const auto source = writeWithJuce (wav, "spaced.wav", spaced, 24);
+
+    struct Kind { const char* name; juce::File file; };
+    const Kind kinds[] = {
+        { "wav", source },
+        { "flac", writeWithJuce (flac, "spaced.flac", spaced) },
+        { "m4a alac", convert (source, "spaced-alac.m4a", { "-c:a", "alac" }) },
+        { "caf alac", convert (source, "spaced-alac.caf", { "-c:a", "alac" }) },
+    };
+    for (const auto& k : kinds)
+    {
+        SCOPED_TRACE (k.name);
+        ASSERT_TRUE (k.file.existsAsFile()) << "could not write the file";
+        const auto o = analyse (k.file);
+        EXPECT_TRUE (o.done);
+        EXPECT_FALSE (o.failed);
+        EXPECT_EQ (o.progress, 1.0);
+        EXPECT_GT (o.result.seconds, 1.9 * single.result.seconds);
+        EXPECT_LT (o.result.seconds, 2.0 * single.result.seconds + 1.5);
+    }
 }
