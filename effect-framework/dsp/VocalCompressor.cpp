@@ -158,17 +158,45 @@ VocalCompressorMeters process (const VocalCompressorSettings& settings, VocalCom
                                double sampleRate, double** channels, int numChannels, int numSamples) noexcept
 {
     const double fs = sampleRate;
-    state.fast.setTimes (0.0005, 0.03, fs);
-    state.slow.setTimes (0.025, 0.25, fs);
-    state.level.setTimes (0.003, 0.001 * settings.releaseMs, fs);
-
+    VocalCompressorCoefficients local;
+    VocalCompressorCoefficients& c = state.coefficients != nullptr ? *state.coefficients : local;
     const double threshold = thresholdFor (settings.compressPercent);
     const double slope = slopeFor (ratioFor (settings.compressPercent));
-    const double makeupDb = -0.3 * kneeGainDb (-12.0 - threshold, slope);
-    const double ceilingGain = std::pow (10.0, settings.ceilingDb / 20.0);
-    // Make-up and trim, and the step into the clipper's unit range, in one factor.
-    const double inputScale = std::pow (10.0, (makeupDb + settings.trimDb) / 20.0) / ceilingGain;
-    const double smoothing = std::exp (-1.0 / (0.002 * fs));
+    if (! (c.releaseMs == settings.releaseMs && c.ceilingDb == settings.ceilingDb && c.trimDb == settings.trimDb
+           && c.compressPercent == settings.compressPercent && c.sampleRate == fs))
+    {
+        c.releaseMs = settings.releaseMs;
+        c.ceilingDb = settings.ceilingDb;
+        c.trimDb = settings.trimDb;
+        c.compressPercent = settings.compressPercent;
+        c.sampleRate = fs;
+        state.fast.setTimes (0.0005, 0.03, fs);
+        state.slow.setTimes (0.025, 0.25, fs);
+        state.level.setTimes (0.003, 0.001 * settings.releaseMs, fs);
+        c.fastAttack = state.fast.attackCoef;
+        c.fastRelease = state.fast.releaseCoef;
+        c.slowAttack = state.slow.attackCoef;
+        c.slowRelease = state.slow.releaseCoef;
+        c.levelAttack = state.level.attackCoef;
+        c.levelRelease = state.level.releaseCoef;
+        const double makeupDb = -0.3 * kneeGainDb (-12.0 - threshold, slope);
+        c.ceilingGain = std::pow (10.0, settings.ceilingDb / 20.0);
+        // Make-up and trim, and the step into the clipper's unit range, in one factor.
+        c.inputScale = std::pow (10.0, (makeupDb + settings.trimDb) / 20.0) / c.ceilingGain;
+        c.smoothing = std::exp (-1.0 / (0.002 * fs));
+    }
+    else
+    {
+        state.fast.attackCoef = c.fastAttack;
+        state.fast.releaseCoef = c.fastRelease;
+        state.slow.attackCoef = c.slowAttack;
+        state.slow.releaseCoef = c.slowRelease;
+        state.level.attackCoef = c.levelAttack;
+        state.level.releaseCoef = c.levelRelease;
+    }
+    const double ceilingGain = c.ceilingGain;
+    const double inputScale = c.inputScale;
+    const double smoothing = c.smoothing;
     const double approach = 1.0 - smoothing;
     const double liftScale = std::max (0.0, settings.energyPercent / 100.0 * 0.6);
     const double gateDb = settings.gateDb;
