@@ -32,7 +32,7 @@ void Moravin::process (double** channels, int numChannels, int numSamples)
     OptoCellState state { feedback, envelope, memoryState, dt, attackSeconds, releaseMinSeconds, releaseMaxSeconds,
                           memoryAmount, tube, dcBlock, shelf, &coefficients };
     const double R = optocell::process (settings, state, sampleRate, channels, numChannels, numSamples);
-    displayValues[0].exchange ((float) R);
+    displayValues[0].store ((float) R, std::memory_order_relaxed);
 }
 
 } // namespace mavelo
