@@ -151,9 +151,8 @@ double process (const OptoCellSettings& settings, OptoCellState& state, double s
     const double span = (state.releaseMaxSeconds - releaseMinSeconds) * state.memoryFraction;
     const CellConstants k { shelfCoefficients.b0 * Kd, shelfCoefficients.b1 * Kd, shelfCoefficients.b2 * Kd,
                             shelfCoefficients.a1, shelfCoefficients.a2, dt, 1.0 - attackStep, attackStep,
-                            1.0 - memoryRiseStep, memoryRiseStep, 1.0 - memoryFallStep, memoryFallStep,
-                            span * (1.0 - memoryRiseStep), span * memoryRiseStep, span * (1.0 - memoryFallStep),
-                            span * memoryFallStep, releaseBase, releaseBase + span, hardKnee };
+                            memoryRiseStep, memoryFallStep, span * memoryRiseStep, span * memoryFallStep,
+                            releaseBase, span, releaseBase + span, hardKnee };
     const TubeConstants t { D, invD, settings.mixPercent / 100.0, G, settings.wetOnly };
 
     // The shelf states in Kd units, so that they carry on from the unscaled filter; the previous
@@ -166,7 +165,7 @@ double process (const OptoCellSettings& settings, OptoCellState& state, double s
     if (nc > 1)
         runStereo (k, t, r, state, channels[0], channels[1], numSamples);
     else
-        runChunked<false> (k, t, r, state, channels, numSamples);
+        runMono (k, t, r, state, channels[0], numSamples);
 #else
     if (nc > 1)
         runChunked<true> (k, t, r, state, channels, numSamples);

@@ -15,11 +15,11 @@ struct CellConstants
     double c0, c1, c2, d1, d2; // the side chain: the emphasis shelf with the detector gain Kd in its numerator
     double dt;
     double attackKeep, attackStep; // 1 - step and step dt / (tau + dt)
-    double riseKeep, riseStep, fallKeep, fallStep;
+    double riseStep, fallStep;     // the memory's steps toward the envelope
     // The release's tau + dt for the next sample, base + span clamp (memory, 0, 1), as a line in
-    // the new envelope: memory is (1 - step) memory + step env, so tau + dt is
-    // (base + span (1 - step) memory) + span step env, no more than base + span.
-    double spanRiseKeep, spanRiseStep, spanFallKeep, spanFallStep, releaseBase, releaseTop;
+    // the step toward the new envelope: memory moves by step (env - memory), so tau + dt is
+    // (base + span memory) + span step (env - memory), no more than base + span.
+    double spanRiseStep, spanFallStep, releaseBase, releaseSpan, releaseTop;
     bool hardKnee;
 };
 
@@ -46,7 +46,7 @@ struct CellRegisters
 // The release's tau + dt from a memory, as the call starts.
 inline double releaseDenominator (const CellConstants& k, double memory) noexcept
 {
-    return k.releaseBase + (k.releaseTop - k.releaseBase) * clampBetween (memory, 0.0, 1.0);
+    return k.releaseBase + k.releaseSpan * clampBetween (memory, 0.0, 1.0);
 }
 
 // One sample of the cell, driven by the previous sample's output g x. Everything a sample waits
@@ -69,7 +69,7 @@ inline void cellStep (const CellConstants& k, CellRegisters& r, double x0, doubl
     r.p2 = (k.c2 * r.x0 - k.d2 * w0) * r.gain;
     r.q1 = (k.c1 * r.x1 - k.d1 * w1) * r.gain + r.q2;
     r.q2 = (k.c2 * r.x1 - k.d2 * w1) * r.gain;
-    const double u = Stereo ? std::max (std::max (0.0, std::abs (w0)), std::abs (w1)) : std::max (0.0, std::abs (w0));
+    const double u = Stereo ? std::max (std::abs (w0), std::abs (w1)) : std::abs (w0);
 
     const double envDivisor = r.env * r.divisor;
     const double attacked = (k.attackKeep * envDivisor + k.attackStep * u) * r.gain;
@@ -87,13 +87,12 @@ inline void cellStep (const CellConstants& k, CellRegisters& r, double x0, doubl
     const double ek1 = ek + 1.0;
     r.largestDivisor = std::max (r.largestDivisor, ek1);
 
-    // memory + step (env - memory) as (1 - step) memory + step env.
     const bool rising = env > r.memory;
-    const double risen = k.riseKeep * r.memory + k.riseStep * env;
-    const double fallen = k.fallKeep * r.memory + k.fallStep * env;
-    const double denomRisen = (k.releaseBase + k.spanRiseKeep * r.memory) + k.spanRiseStep * env;
-    const double denomFallen = (k.releaseBase + k.spanFallKeep * r.memory) + k.spanFallStep * env;
-    r.memory = rising ? risen : fallen;
+    const double toward = env - r.memory;
+    const double released0 = k.releaseBase + k.releaseSpan * r.memory;
+    const double denomRisen = released0 + k.spanRiseStep * toward;
+    const double denomFallen = released0 + k.spanFallStep * toward;
+    r.memory = r.memory + (rising ? k.riseStep : k.fallStep) * toward;
     r.denom = std::min (rising ? denomRisen : denomFallen, k.releaseTop);
 
     r.divisor = ek1;
@@ -115,6 +114,11 @@ inline double finishSample (DcBlocker& blocker, double shaped, double x, const T
 // are read from and left in r.
 void runStereo (const CellConstants& k, const TubeConstants& t, CellRegisters& r, OptoCellState& state,
                   double* left, double* right, int numSamples) noexcept;
+
+// The same for one channel, with the operations of a stereo call of it (the first channel's
+// state alone advances).
+void runMono (const CellConstants& k, const TubeConstants& t, CellRegisters& r, OptoCellState& state,
+              double* samples, int numSamples) noexcept;
 #endif
 
 } // namespace mavelo::optocell

@@ -116,6 +116,9 @@ using StereoCellFunction = void (*) (const optocell::CellConstants&, const optoc
 const StereoCellFunction stereoCellChosen = [] {
     return processorHasAvx2() ? StereoCellFunction (wide::runStereoCell) : StereoCellFunction (plain::runStereoCell);
 }();
+const StereoCellFunction monoCellChosen = [] {
+    return processorHasAvx2() ? StereoCellFunction (wide::runMonoCell) : StereoCellFunction (plain::runMonoCell);
+}();
 
 using ScaledFunction = void (*) (AdaaShaper&, double*, int, const double*, double) noexcept;
 const ScaledFunction scaledChosen = [] {
@@ -158,6 +161,18 @@ void optocell::runStereo (const CellConstants& k, const TubeConstants& t, CellRe
     stereoCellChosen (k, t, r, state, left, right, numSamples);
  #else
     plain::runStereoCell (k, t, r, state, left, right, numSamples);
+ #endif
+}
+
+void optocell::runMono (const CellConstants& k, const TubeConstants& t, CellRegisters& r, OptoCellState& state,
+                        double* samples, int numSamples) noexcept
+{
+    if (numSamples <= 0)
+        return;
+ #if MAVELO_X86_DISPATCH
+    monoCellChosen (k, t, r, state, samples, samples, numSamples);
+ #else
+    plain::runMonoCell (k, t, r, state, samples, samples, numSamples);
  #endif
 }
 #endif
