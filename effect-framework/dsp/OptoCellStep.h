@@ -72,9 +72,9 @@ inline void cellStep (const CellConstants& k, CellRegisters& r, double x0, doubl
     const double u = Stereo ? std::max (std::abs (w0), std::abs (w1)) : std::abs (w0);
 
     const double envDivisor = r.env * r.divisor;
-    const double attacked = (k.attackKeep * envDivisor + k.attackStep * u) * r.gain;
-    const double released = (envDivisor * (r.denom - k.dt) + k.dt * u) * r.releaseGain;
-    const double env = u > envDivisor ? attacked : released;
+    const bool attack = u > envDivisor;
+    const double env = ((attack ? k.attackKeep : r.denom - k.dt) * envDivisor + (attack ? k.attackStep : k.dt) * u)
+                       * (attack ? r.gain : r.releaseGain);
     r.env = env;
 
     const double e2 = env * env;
@@ -89,11 +89,9 @@ inline void cellStep (const CellConstants& k, CellRegisters& r, double x0, doubl
 
     const bool rising = env > r.memory;
     const double toward = env - r.memory;
-    const double released0 = k.releaseBase + k.releaseSpan * r.memory;
-    const double denomRisen = released0 + k.spanRiseStep * toward;
-    const double denomFallen = released0 + k.spanFallStep * toward;
+    r.denom = std::min ((k.releaseBase + k.releaseSpan * r.memory) + (rising ? k.spanRiseStep : k.spanFallStep) * toward,
+                        k.releaseTop);
     r.memory = r.memory + (rising ? k.riseStep : k.fallStep) * toward;
-    r.denom = std::min (rising ? denomRisen : denomFallen, k.releaseTop);
 
     r.divisor = ek1;
     r.gain = 1.0 / ek1;
