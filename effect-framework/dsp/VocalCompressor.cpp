@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #if MAVELO_X86_VECTORS
  #include <emmintrin.h>
@@ -142,6 +144,18 @@ void runFollowers (VocalCompressorState& state, const double* in0, const double*
         slow[i] = std::max (s.process (p), 1e-12);
     }
 }
+// Whether every sample of a run is a zero of either sign (the sign bit shifted out).
+bool allZero (const double* x, int n) noexcept
+{
+    std::uint64_t bits = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        std::uint64_t b;
+        std::memcpy (&b, x + i, sizeof (b));
+        bits |= b << 1;
+    }
+    return bits == 0;
+}
 } // namespace
 
 void reset (VocalCompressorState& state) noexcept
@@ -205,6 +219,7 @@ VocalCompressorMeters process (const VocalCompressorSettings& settings, VocalCom
     const TermConstants terms { threshold, slope, slope / 12.0, liftScale, gateDb, approach };
     VocalCompressorMeters meters;
     double gains[gainChunk];
+    double quietBelow = 0.0; // the level under which silence settles, taken when first needed
 
     for (int start = 0; start < numSamples; start += gainChunk)
     {
@@ -217,24 +232,53 @@ VocalCompressorMeters process (const VocalCompressorSettings& settings, VocalCom
         const double* in1 = channels[nc - 1] + start;
         double levelLinear[gainChunk], leadLinear[gainChunk], levelDb[gainChunk], leadDb[gainChunk];
         runFollowers (state, in0, in1, len, levelLinear, leadLinear, levelDb);
-        // How far the transient envelope leads: the divisions in a pass of their own, side by side.
-        for (int i = 0; i < len; ++i)
-            leadLinear[i] /= levelDb[i];
-        vectormath::linearToDb (levelLinear, levelDb, len);
-        vectormath::linearToDb (leadLinear, leadDb, len);
 
-        // The gain terms, each stored as its step into the smoother, (1 - smoothing) target.
+        // Digital silence with the clippers at rest and the level well under the gate's floor and
+        // the knee, the transient envelope not above the body: every sample's terms are then the
+        // gate's -40 dB alone, and the clippers' outputs zeros, so the logarithms, the gains and
+        // the clippers are skipped (the followers and the smoother still run, to the bit).
+        bool settled = allZero (in0, len) && (nc == 1 || allZero (in1, len));
+        for (int c = 0; c < nc; ++c)
+            settled = settled && state.clipper[c].lastInput == 0.0;
+        if (settled)
+        {
+            if (! (quietBelow > 0.0)) // a margin of 0.01 dB over the logarithms' rounding
+                quietBelow = std::pow (10.0, (std::min (gateDb - 20.0, threshold - 3.0) - 0.01) / 20.0);
+            bool below = true;
+            for (int i = 0; i < len; ++i)
+                below = below & (levelLinear[i] < quietBelow) & (leadLinear[i] <= levelDb[i]);
+            settled = below;
+        }
+
         int i = 0;
+        if (settled)
+        {
+            const double step = approach * (-40.0 + 0.0 + 0.0);
+            for (i = 0; i < len; ++i)
+                leadLinear[i] = step;
+            meters.gateDb = std::max (meters.gateDb, 40.0);
+        }
+        else
+        {
+            // How far the transient envelope leads: the divisions in a pass of their own, side by side.
+            for (i = 0; i < len; ++i)
+                leadLinear[i] /= levelDb[i];
+            vectormath::linearToDb (levelLinear, levelDb, len);
+            vectormath::linearToDb (leadLinear, leadDb, len);
+
+            // The gain terms, each stored as its step into the smoother, (1 - smoothing) target.
+            i = 0;
 #if MAVELO_X86_VECTORS
-        GainTerms<Pair> pairs { terms };
-        for (; i + 2 <= len; i += 2)
-            pairs.step (load (levelDb + i), load (leadDb + i), leadLinear + i);
-        pairs.reduceInto (meters);
+            GainTerms<Pair> pairs { terms };
+            for (; i + 2 <= len; i += 2)
+                pairs.step (load (levelDb + i), load (leadDb + i), leadLinear + i);
+            pairs.reduceInto (meters);
 #endif
-        GainTerms<double> single { terms };
-        for (; i < len; ++i)
-            single.step (levelDb[i], leadDb[i], leadLinear + i);
-        single.reduceInto (meters);
+            GainTerms<double> single { terms };
+            for (; i < len; ++i)
+                single.step (levelDb[i], leadDb[i], leadLinear + i);
+            single.reduceInto (meters);
+        }
 
         // The 2 ms smoother, s = smoothing s + step, four samples a step along the chain: the
         // fourth sample's value from the one before the four, the others beside it.
@@ -253,6 +297,17 @@ VocalCompressorMeters process (const VocalCompressorSettings& settings, VocalCom
         for (; i < len; ++i)
             levelLinear[i] = smoothed = smoothing * smoothed + leadLinear[i];
         state.smoothedGainDb = smoothed;
+
+        if (settled)
+        {
+            // The clippers' midpoint at rest is 0, whatever the gain; their state stays.
+            for (int c = 0; c < nc; ++c)
+            {
+                state.clipper[c].lastInput = channels[c][start + len - 1];
+                std::fill (channels[c] + start, channels[c] + start + len, 0.0);
+            }
+            continue;
+        }
 
         vectormath::dbToLinear (levelLinear, gains, len, inputScale);
 

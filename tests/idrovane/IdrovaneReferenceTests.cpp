@@ -185,19 +185,20 @@ TEST (IdrovaneReference, AReleaseFasterThanTheAttackMatchesTheStraightforwardCom
     });
 }
 
-// Digital silence (the gate shut, the ceiling on its midpoint path), a steady level and knobs
-// turned between calls: the product must re-derive what it keeps from the knobs whenever one
-// moves.
+// Digital silence long enough to settle (the gate shut, the ceiling at rest), a steady level and
+// knobs turned between calls: the product must re-derive what it keeps from the knobs whenever
+// one moves, and settled silence must leave the state the full path would.
 TEST (IdrovaneReference, SilenceSteadyInputAndMovingKnobsMatchTheStraightforwardCompressor)
 {
-    constexpr int length = 48000;
+    // Two seconds of silence, long enough for the level to fall under the gate's floor.
+    constexpr int length = 3 * 48000;
     std::vector<double> signal[2] = { programme (length, 0), programme (length, 1) };
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < length; ++i)
         {
-            if (i >= 8000 && i < 20000)
+            if (i >= 8000 && i < 8000 + 2 * 48000)
                 signal[c][(size_t) i] = 0.0;
-            else if (i >= 26000 && i < 30000)
+            else if (i >= 110000 && i < 114000)
                 signal[c][(size_t) i] = c == 0 ? 0.5 : -0.6;
         }
 
@@ -212,16 +213,18 @@ TEST (IdrovaneReference, SilenceSteadyInputAndMovingKnobsMatchTheStraightforward
         // Knob settings the calls step through, one knob moving at a time.
         struct Knobs
         {
-            float comp, rel, ceil, out;
+            float comp, rel, ceil, out, gate;
         };
-        const Knobs knobs[] = { { 50.0f, 120.0f, -1.0f, 0.0f }, { 85.0f, 120.0f, -1.0f, 0.0f }, { 85.0f, 40.0f, -1.0f, 0.0f },
-                                { 85.0f, 40.0f, -6.0f, 0.0f },  { 85.0f, 40.0f, -6.0f, 9.0f },  { 20.0f, 40.0f, -6.0f, 9.0f },
-                                { 20.0f, 600.0f, -6.0f, 9.0f }, { 20.0f, 600.0f, 0.0f, 9.0f },  { 20.0f, 600.0f, 0.0f, -6.0f } };
+        const Knobs knobs[] = { { 50.0f, 120.0f, -1.0f, 0.0f, -60.0f },  { 85.0f, 120.0f, -1.0f, 0.0f, -60.0f },
+                                { 85.0f, 40.0f, -1.0f, 0.0f, -60.0f },   { 85.0f, 40.0f, -6.0f, 0.0f, -60.0f },
+                                { 85.0f, 40.0f, -6.0f, 9.0f, -60.0f },   { 85.0f, 40.0f, -6.0f, 9.0f, -30.0f },
+                                { 20.0f, 40.0f, -6.0f, 9.0f, -30.0f },   { 20.0f, 600.0f, -6.0f, 9.0f, -30.0f },
+                                { 20.0f, 600.0f, 0.0f, 9.0f, -30.0f },   { 20.0f, 600.0f, 0.0f, -6.0f, -30.0f } };
         int call = 0;
         const auto apply = [&] {
             const auto& k = knobs[(call++ / 2) % (int) std::size (knobs)];
             const std::pair<const char*, float> values[] = { { "comp", k.comp }, { "rel", k.rel }, { "ceil", k.ceil },
-                                                             { "out", k.out } };
+                                                             { "out", k.out }, { "gate", k.gate } };
             mavelo::test::setParameters (plugin, values);
             const auto value = [&] (const char* id) { return (double) plugin.apvts.getRawParameterValue (id)->load(); };
             ref.compressPercent = value ("comp");
