@@ -144,17 +144,23 @@ void runFollowers (VocalCompressorState& state, const double* in0, const double*
         slow[i] = std::max (s.process (p), 1e-12);
     }
 }
-// Whether every sample of a run is a zero of either sign (the sign bit shifted out).
+// Whether every sample of a run is a zero of either sign (the sign bit shifted out), sixteen
+// samples at a time, so that sound answers at its first few.
 bool allZero (const double* x, int n) noexcept
 {
-    std::uint64_t bits = 0;
-    for (int i = 0; i < n; ++i)
+    for (int start = 0; start < n; start += 16)
     {
-        std::uint64_t b;
-        std::memcpy (&b, x + i, sizeof (b));
-        bits |= b << 1;
+        std::uint64_t bits = 0;
+        for (int i = start, end = std::min (n, start + 16); i < end; ++i)
+        {
+            std::uint64_t b;
+            std::memcpy (&b, x + i, sizeof (b));
+            bits |= b << 1;
+        }
+        if (bits != 0)
+            return false;
     }
-    return bits == 0;
+    return true;
 }
 } // namespace
 
