@@ -9,7 +9,7 @@
 #include <cstring>
 
 #if MAVELO_X86_VECTORS
- #include <emmintrin.h>
+ #include <immintrin.h>
 #endif
 
 namespace mavelo::vocalcompressor
@@ -37,6 +37,14 @@ inline Pair load (const double* p) noexcept
 inline void store (double* p, Pair v) noexcept { __builtin_memcpy (p, &v, sizeof (v)); }
 #endif
 inline void store (double* p, double v) noexcept { *p = v; }
+#if MAVELO_X86_DISPATCH
+typedef double Quad __attribute__ ((vector_size (4 * sizeof (double))));
+
+__attribute__ ((always_inline)) inline void store (double* p, Quad v) noexcept
+{
+    __builtin_memcpy (p, &v, sizeof (v));
+}
+#endif
 
 // The gain terms of a sample, or of a register of them (V = Pair), in selects rather than
 // branches, with the largest compression, gate and lift so far in each lane.
@@ -47,7 +55,7 @@ struct GainTerms
     V compression {}, gate {}, lift {};
 
     // The step into the smoother for levels in dB and the transient envelope's lead in dB.
-    void step (V level, V leadDb, double* out) noexcept
+    __attribute__ ((always_inline)) void step (V level, V leadDb, double* out) noexcept
     {
         const V zero {};
         const V lead = leadDb > 0.0 ? leadDb : zero;
@@ -80,7 +88,70 @@ struct GainTerms
 #if MAVELO_X86_VECTORS
     static double lane (Pair v, int l) noexcept { return v[l]; }
 #endif
+#if MAVELO_X86_DISPATCH
+    template <class W, class = decltype (W {}[3])>
+    static double lane (W v, int l) noexcept { return v[l]; }
+#endif
 };
+
+#if MAVELO_X86_DISPATCH
+// For processors with AVX2 and FMA: the three followers in one register (level, lead, body), each
+// step fused, so that the chain through env is one fused multiply-add and the pick; and the gain
+// terms four samples to a register.
+
+__attribute__ ((target ("avx2,fma"))) void runFollowersFused (VocalCompressorState& state, const double* in0,
+                                                              const double* in1, int len, double* level, double* fast,
+                                                              double* slow) noexcept
+{
+    EnvelopeFollower& l = state.level;
+    EnvelopeFollower& f = state.fast;
+    EnvelopeFollower& s = state.slow;
+    const __m256d A = _mm256_set_pd (s.attackCoef, s.attackCoef, f.attackCoef, l.attackCoef);
+    const __m256d R = _mm256_set_pd (s.releaseCoef, s.releaseCoef, f.releaseCoef, l.releaseCoef);
+    const __m256d AI = _mm256_sub_pd (_mm256_set1_pd (1.0), A), RI = _mm256_sub_pd (_mm256_set1_pd (1.0), R);
+    const __m256d lowest = _mm256_set1_pd (1e-12);
+    __m256d E = _mm256_set_pd (s.env, s.env, f.env, l.env);
+    for (int i = 0; i < len; ++i)
+    {
+        const double a0 = std::abs (in0[i]), a1 = std::abs (in1[i]);
+        const __m256d P = _mm256_set1_pd (a0 < a1 ? a1 : a0);
+        E = _mm256_max_pd (_mm256_fmadd_pd (E, A, _mm256_mul_pd (P, AI)), _mm256_fmadd_pd (E, R, _mm256_mul_pd (P, RI)));
+        const __m256d floored = _mm256_max_pd (E, lowest);
+        const __m128d low = _mm256_castpd256_pd128 (floored);
+        _mm_storel_pd (level + i, low);
+        _mm_storeh_pd (fast + i, low);
+        _mm_storel_pd (slow + i, _mm256_extractf128_pd (floored, 1));
+    }
+    alignas (32) double env[4];
+    _mm256_store_pd (env, E);
+    l.env = env[0];
+    f.env = env[1];
+    s.env = env[2];
+}
+
+__attribute__ ((target ("avx2"))) void gainTermsWide (const TermConstants& terms, const double* levelDb,
+                                                     const double* leadDb, double* out, int len,
+                                                     VocalCompressorMeters& meters) noexcept
+{
+    GainTerms<Quad> quads { terms };
+    int i = 0;
+    for (; i + 4 <= len; i += 4)
+    {
+        Quad level, lead;
+        __builtin_memcpy (&level, levelDb + i, sizeof (level));
+        __builtin_memcpy (&lead, leadDb + i, sizeof (lead));
+        quads.step (level, lead, out + i);
+    }
+    quads.reduceInto (meters);
+    GainTerms<double> single { terms };
+    for (; i < len; ++i)
+        single.step (levelDb[i], leadDb[i], out + i);
+    single.reduceInto (meters);
+}
+
+const bool fusedFollowers = processorHasAvx2AndFma();
+const bool wideTerms = processorHasAvx2();
+#endif
 
 // The three followers over one chunk: level, the transient's lead and the slow body, each floored
 // at 1e-12 for the logarithms. Each step is env k + peak (1 - k) for both coefficients, so that
@@ -94,6 +165,10 @@ void runFollowers (VocalCompressorState& state, const double* in0, const double*
     EnvelopeFollower& s = state.slow;
     if (l.attackCoef <= l.releaseCoef && f.attackCoef <= f.releaseCoef && s.attackCoef <= s.releaseCoef)
     {
+#if MAVELO_X86_DISPATCH
+        if (fusedFollowers)
+            return runFollowersFused (state, in0, in1, len, level, fast, slow);
+#endif
         const double la = l.attackCoef, lr = l.releaseCoef, fa = f.attackCoef, fr = f.releaseCoef;
         const double sa = s.attackCoef, sr = s.releaseCoef;
         const double lai = 1.0 - la, lri = 1.0 - lr, fai = 1.0 - fa, fri = 1.0 - fr, sai = 1.0 - sa, sri = 1.0 - sr;
@@ -144,6 +219,7 @@ void runFollowers (VocalCompressorState& state, const double* in0, const double*
         slow[i] = std::max (s.process (p), 1e-12);
     }
 }
+
 // Whether every sample of a run is a zero of either sign (the sign bit shifted out), sixteen
 // samples at a time, so that sound answers at its first few.
 bool allZero (const double* x, int n) noexcept
@@ -274,6 +350,12 @@ VocalCompressorMeters process (const VocalCompressorSettings& settings, VocalCom
 
             // The gain terms, each stored as its step into the smoother, (1 - smoothing) target.
             i = 0;
+#if MAVELO_X86_DISPATCH
+            if (wideTerms)
+                gainTermsWide (terms, levelDb, leadDb, leadLinear, len, meters);
+            else
+#endif
+            {
 #if MAVELO_X86_VECTORS
             GainTerms<Pair> pairs { terms };
             for (; i + 2 <= len; i += 2)
@@ -284,6 +366,7 @@ VocalCompressorMeters process (const VocalCompressorSettings& settings, VocalCom
             for (; i < len; ++i)
                 single.step (levelDb[i], leadDb[i], leadLinear + i);
             single.reduceInto (meters);
+            }
         }
 
         // The 2 ms smoother, s = smoothing s + step, four samples a step along the chain: the
