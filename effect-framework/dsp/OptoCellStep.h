@@ -63,12 +63,14 @@ inline double releaseDenominator (const CellConstants& k, double memory) noexcep
 template <bool Stereo>
 inline void cellStep (const CellConstants& k, CellRegisters& r, double x0, double x1) noexcept
 {
-    const double w0 = k.c0 * r.x0 + r.p1 * r.divisor;
-    const double w1 = k.c0 * r.x1 + r.q1 * r.divisor;
-    r.p1 = (k.c1 * r.x0 - k.d1 * w0) * r.gain + r.p2;
-    r.p2 = (k.c2 * r.x0 - k.d2 * w0) * r.gain;
-    r.q1 = (k.c1 * r.x1 - k.d1 * w1) * r.gain + r.q2;
-    r.q2 = (k.c2 * r.x1 - k.d2 * w1) * r.gain;
+    const double w0 = r.p1 * r.divisor + k.c0 * r.x0;
+    const double w1 = r.q1 * r.divisor + k.c0 * r.x1;
+    // The filter's states from its input g x and output w g of the previous sample.
+    const double fb0 = r.x0 * r.gain, fb1 = r.x1 * r.gain, y0 = w0 * r.gain, y1 = w1 * r.gain;
+    r.p1 = k.c1 * fb0 + (r.p2 - k.d1 * y0);
+    r.p2 = k.c2 * fb0 - k.d2 * y0;
+    r.q1 = k.c1 * fb1 + (r.q2 - k.d1 * y1);
+    r.q2 = k.c2 * fb1 - k.d2 * y1;
     const double u = Stereo ? std::max (std::abs (w0), std::abs (w1)) : std::abs (w0);
 
     const double envDivisor = r.env * r.divisor;
