@@ -72,8 +72,8 @@ void runChunked (const CellConstants& k, const TubeConstants& t, CellRegisters& 
         for (int i = 0; i < len; ++i)
         {
             cellStep<Stereo> (k, cell, in0[i], in1[i]);
-            levelled[buffer][0][i] = cell.fb0;
-            levelled[buffer][1][i] = cell.fb1;
+            levelled[buffer][0][i] = cell.x0 * cell.gain;
+            levelled[buffer][1][i] = cell.x1 * cell.gain;
         }
         r = cell;
         if (previousLength > 0)
@@ -103,22 +103,39 @@ void reset (OptoCellState& state, double sampleRate) noexcept
 double process (const OptoCellSettings& settings, OptoCellState& state, double sampleRate,
                 double** channels, int numChannels, int numSamples) noexcept
 {
-    const double P = std::pow (10.0, 0.45 * settings.peakReduction / 20.0);
-
-    const auto shelfCoefficients = highShelf (std::min (2500.0, 0.49 * sampleRate), 0.7, 0.12 * settings.emphasis, sampleRate);
+    OptoCellCoefficients local;
+    OptoCellCoefficients& c = state.coefficients != nullptr ? *state.coefficients : local;
+    if (! (c.peakReduction == settings.peakReduction && c.emphasis == settings.emphasis
+           && c.drivePercent == settings.drivePercent && c.makeupDb == settings.makeupDb && c.sampleRate == sampleRate))
+    {
+        c.peakReduction = settings.peakReduction;
+        c.emphasis = settings.emphasis;
+        c.drivePercent = settings.drivePercent;
+        c.makeupDb = settings.makeupDb;
+        c.sampleRate = sampleRate;
+        c.detectorGain = std::pow (10.0, 0.45 * settings.peakReduction / 20.0);
+        c.shelf = highShelf (std::min (2500.0, 0.49 * sampleRate), 0.7, 0.12 * settings.emphasis, sampleRate);
+        c.drive = std::pow (10.0, settings.drivePercent * 0.18 / 20.0);
+        c.makeupGain = std::pow (10.0, settings.makeupDb / 20.0);
+    }
+    const double P = c.detectorGain;
+    const BiquadCoefficients& shelfCoefficients = c.shelf;
     state.shelf[0].setCoefficients (shelfCoefficients);
     state.shelf[1].setCoefficients (shelfCoefficients);
 
     const bool hardKnee = settings.hardKnee; // exponent 9 instead of 2
     state.memoryFraction = settings.memoryPercent / 100.0;
 
+    // setBias also recomputes the shaper's last antiderivative, which for an unchanged bias is
+    // the value the shaper left, to the bit.
     const double bias = 0.15 * settings.drivePercent / 100.0;
-    state.tube[0].setBias (bias);
-    state.tube[1].setBias (bias);
+    for (int ch = 0; ch < 2; ++ch)
+        if (! (state.tube[ch].bias == bias))
+            state.tube[ch].setBias (bias);
 
-    const double D = std::pow (10.0, settings.drivePercent * 0.18 / 20.0);
+    const double D = c.drive;
     const double invD = 1.0 / D;
-    const double G = std::pow (10.0, settings.makeupDb / 20.0);
+    const double G = c.makeupGain;
     const double Kd = 0.9 * P;
     const double dt = state.dt;
     const double releaseMinSeconds = state.releaseMinSeconds;
@@ -130,22 +147,25 @@ double process (const OptoCellSettings& settings, OptoCellState& state, double s
 
     // The side chain with the detector gain in its numerator: the filter is linear, so its output
     // is Kd times the shelf's and |y| is the detector value N itself.
+    const double releaseBase = releaseMinSeconds + dt;
+    const double span = (state.releaseMaxSeconds - releaseMinSeconds) * state.memoryFraction;
     const CellConstants k { shelfCoefficients.b0 * Kd, shelfCoefficients.b1 * Kd, shelfCoefficients.b2 * Kd,
-                            shelfCoefficients.a1, shelfCoefficients.a2,
-                            dt, releaseMinSeconds + dt, (state.releaseMaxSeconds - releaseMinSeconds) * state.memoryFraction,
-                            1.0 - attackStep, attackStep,
-                            1.0 - memoryRiseStep, memoryRiseStep, 1.0 - memoryFallStep, memoryFallStep, hardKnee };
+                            shelfCoefficients.a1, shelfCoefficients.a2, dt, 1.0 - attackStep, attackStep,
+                            memoryRiseStep, memoryFallStep, span * memoryRiseStep, span * memoryFallStep,
+                            releaseBase, span, releaseBase + span, hardKnee };
     const TubeConstants t { D, invD, settings.mixPercent / 100.0, G, settings.wetOnly };
 
-    // The shelf states in Kd units, so that they carry on from the unscaled filter.
-    CellRegisters r { state.envelope, state.memoryState, 1.0,
+    // The shelf states in Kd units, so that they carry on from the unscaled filter; the previous
+    // output g x enters as an input with gain 1.
+    const double denom = releaseDenominator (k, state.memoryState);
+    CellRegisters r { state.envelope, state.memoryState, 1.0, denom,
                       state.shelf[0].s1 * Kd, state.shelf[0].s2 * Kd, state.shelf[1].s1 * Kd, state.shelf[1].s2 * Kd,
-                      state.feedback[0], state.feedback[1], k.c0 * state.feedback[0], k.c0 * state.feedback[1] };
+                      state.feedback[0], state.feedback[1], 1.0, 1.0, 1.0 / denom };
 #if MAVELO_X86_VECTORS
     if (nc > 1)
         runStereo (k, t, r, state, channels[0], channels[1], numSamples);
     else
-        runChunked<false> (k, t, r, state, channels, numSamples);
+        runMono (k, t, r, state, channels[0], numSamples);
 #else
     if (nc > 1)
         runChunked<true> (k, t, r, state, channels, numSamples);
@@ -155,12 +175,12 @@ double process (const OptoCellSettings& settings, OptoCellState& state, double s
 
     state.envelope = r.env;
     state.memoryState = r.memory;
-    state.feedback[0] = r.fb0;
+    state.feedback[0] = r.x0 * r.gain;
     state.shelf[0].s1 = r.p1 / Kd;
     state.shelf[0].s2 = r.p2 / Kd;
     if (nc > 1)
     {
-        state.feedback[1] = r.fb1;
+        state.feedback[1] = r.x1 * r.gain;
         state.shelf[1].s1 = r.q1 / Kd;
         state.shelf[1].s2 = r.q2 / Kd;
     }

@@ -23,6 +23,16 @@ struct OptoCellSettings
     bool wetOnly = false;        // the levelled signal alone: no mix, no dry term at all
 };
 
+// What a call derives from the settings with pow and the shelf's design, kept by an owner that
+// wants it (Moravin) so that a call whose settings did not change skips it: small host blocks
+// pay for it on every call.
+struct OptoCellCoefficients
+{
+    double peakReduction = -1.0, emphasis = -1.0, drivePercent = -1.0, makeupDb = -1.0e300, sampleRate = -1.0;
+    BiquadCoefficients shelf;
+    double detectorGain = 1.0, drive = 1.0, makeupGain = 1.0; // P, D, G
+};
+
 // The owner's state, by reference. attackSeconds and the release bounds are read as they are.
 struct OptoCellState
 {
@@ -37,6 +47,7 @@ struct OptoCellState
     AdaaShaper (&tube)[2];
     DcBlocker (&dcBlock)[2];
     Biquad (&shelf)[2];     // emphasis high shelf, side chain only
+    OptoCellCoefficients* coefficients = nullptr; // the owner's copy of the derived values, if it keeps one
 };
 
 namespace optocell

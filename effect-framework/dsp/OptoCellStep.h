@@ -13,9 +13,13 @@ namespace mavelo::optocell
 struct CellConstants
 {
     double c0, c1, c2, d1, d2; // the side chain: the emphasis shelf with the detector gain Kd in its numerator
-    double dt, releaseBase, releaseSpan;
+    double dt;
     double attackKeep, attackStep; // 1 - step and step dt / (tau + dt)
-    double riseKeep, riseStep, fallKeep, fallStep;
+    double riseStep, fallStep;     // the memory's steps toward the envelope
+    // The release's tau + dt for the next sample, base + span clamp (memory, 0, 1), as a line in
+    // the step toward the new envelope: memory moves by step (env - memory), so tau + dt is
+    // (base + span memory) + span step (env - memory), no more than base + span.
+    double spanRiseStep, spanFallStep, releaseBase, releaseSpan, releaseTop;
     bool hardKnee;
 };
 
@@ -31,33 +35,48 @@ struct TubeConstants
 struct CellRegisters
 {
     double env, memory;
-    double largestDivisor;         // of the gains 1 / divisor so far: the smallest gain is 1 over it
-    double p1, p2, q1, q2;         // the two side-chain shelves' states, in Kd units
-    double fb0, fb1, head0, head1; // side-chain inputs and b0 times them
+    double largestDivisor; // of the gains 1 / divisor so far: the smallest gain is 1 over it
+    double denom;          // tau + dt of the next sample's release
+    double p1, p2, q1, q2; // the two side-chain shelves' states, in Kd units
+    double x0, x1;         // the previous sample's inputs
+    double divisor, gain;  // its gain's divisor and the gain 1 / divisor
+    double releaseGain;    // 1 / (divisor denom)
 };
 
-// One sample of the cell, driven by the previous sample's output; returns the gain's divisor
-// env^2 + 1 (env^9 + 1 with the hard knee). Everything a sample waits for is one long chain
-// (filter, envelope, gain, the filter again), so it is kept short: the input's share of the
-// filter, b0 x, is formed ahead, both envelope steps are taken and the comparison only picks
-// one, the release step, which depends on the slower memory, is formed beside the chain, and
-// the gain is applied as a division by its divisor, so no reciprocal waits in between.
+// The release's tau + dt from a memory, as the call starts.
+inline double releaseDenominator (const CellConstants& k, double memory) noexcept
+{
+    return k.releaseBase + k.releaseSpan * clampBetween (memory, 0.0, 1.0);
+}
+
+// One sample of the cell, driven by the previous sample's output g x. Everything a sample waits
+// for is one long chain (filter, envelope, gain, the filter again), so it is kept short. The side
+// chain's output y = b0 g x + s1 is taken as w g with w = b0 x + s1 divisor, so the reciprocal
+// g = 1 / divisor runs beside the filter instead of ahead of it, and the envelope's steps are
+// formed from w with g (and the release's 1 / (tau + dt)) applied last:
+//   attack  (keep env + step N)                = (keep env divisor + step |w|) g
+//   release ((1 - dt / d) env + (dt / d) N)    = (env (d - dt) divisor + dt |w|) / (divisor d).
+// The release's d is a line in the new envelope (see CellConstants), not a function of the
+// memory after it, and both reciprocals are taken as the step ends, side by side, so neither
+// waits for the other. N > env is |w| > env divisor.
 // runStereoCell takes the same operations, the channels side by side.
 template <bool Stereo>
-inline double cellStep (const CellConstants& k, CellRegisters& r, double x0, double x1) noexcept
+inline void cellStep (const CellConstants& k, CellRegisters& r, double x0, double x1) noexcept
 {
-    const double y0 = r.head0 + r.p1;
-    const double y1 = r.head1 + r.q1;
-    r.p1 = k.c1 * r.fb0 - k.d1 * y0 + r.p2;
-    r.p2 = k.c2 * r.fb0 - k.d2 * y0;
-    r.q1 = k.c1 * r.fb1 - k.d1 * y1 + r.q2;
-    r.q2 = k.c2 * r.fb1 - k.d2 * y1;
-    const double N = Stereo ? std::max (std::max (0.0, std::abs (y0)), std::abs (y1)) : std::max (0.0, std::abs (y0));
+    const double w0 = r.p1 * r.divisor + k.c0 * r.x0;
+    const double w1 = r.q1 * r.divisor + k.c0 * r.x1;
+    // The filter's states from its input g x and output w g of the previous sample.
+    const double fb0 = r.x0 * r.gain, fb1 = r.x1 * r.gain, y0 = w0 * r.gain, y1 = w1 * r.gain;
+    r.p1 = k.c1 * fb0 + (r.p2 - k.d1 * y0);
+    r.p2 = k.c2 * fb0 - k.d2 * y0;
+    r.q1 = k.c1 * fb1 + (r.q2 - k.d1 * y1);
+    r.q2 = k.c2 * fb1 - k.d2 * y1;
+    const double u = Stereo ? std::max (std::abs (w0), std::abs (w1)) : std::abs (w0);
 
-    const double releaseStep = k.dt / (k.releaseBase + k.releaseSpan * clampBetween (r.memory, 0.0, 1.0));
-    const double attacked = k.attackKeep * r.env + k.attackStep * N;
-    const double released = (1.0 - releaseStep) * r.env + releaseStep * N;
-    const double env = N > r.env ? attacked : released;
+    const double envDivisor = r.env * r.divisor;
+    const bool attack = u > envDivisor;
+    const double env = ((attack ? k.attackKeep : r.denom - k.dt) * envDivisor + (attack ? k.attackStep : k.dt) * u)
+                       * (attack ? r.gain : r.releaseGain);
     r.env = env;
 
     const double e2 = env * env;
@@ -70,17 +89,17 @@ inline double cellStep (const CellConstants& k, CellRegisters& r, double x0, dou
     const double ek1 = ek + 1.0;
     r.largestDivisor = std::max (r.largestDivisor, ek1);
 
-    // memory + step (env - memory) as (1 - step) memory + step env: the release of the next
-    // sample waits for it, and the envelope then passes one multiply and one add.
-    const double risen = k.riseKeep * r.memory + k.riseStep * env;
-    const double fallen = k.fallKeep * r.memory + k.fallStep * env;
-    r.memory = env > r.memory ? risen : fallen;
+    const bool rising = env > r.memory;
+    const double toward = env - r.memory;
+    r.denom = std::min ((k.releaseBase + k.releaseSpan * r.memory) + (rising ? k.spanRiseStep : k.spanFallStep) * toward,
+                        k.releaseTop);
+    r.memory = r.memory + (rising ? k.riseStep : k.fallStep) * toward;
 
-    r.head0 = (k.c0 * x0) / ek1; // b0 g x
-    r.head1 = (k.c0 * x1) / ek1;
-    r.fb0 = x0 / ek1; // g x
-    r.fb1 = x1 / ek1;
-    return ek1;
+    r.divisor = ek1;
+    r.gain = 1.0 / ek1;
+    r.releaseGain = 1.0 / (ek1 * r.denom);
+    r.x0 = x0;
+    r.x1 = x1;
 }
 
 // The DC blocker, mix and make-up after the shaper, u = shaped / D (as shaped times 1 / D).
@@ -95,6 +114,11 @@ inline double finishSample (DcBlocker& blocker, double shaped, double x, const T
 // are read from and left in r.
 void runStereo (const CellConstants& k, const TubeConstants& t, CellRegisters& r, OptoCellState& state,
                   double* left, double* right, int numSamples) noexcept;
+
+// The same for one channel, with the operations of a stereo call of it (the first channel's
+// state alone advances).
+void runMono (const CellConstants& k, const TubeConstants& t, CellRegisters& r, OptoCellState& state,
+              double* samples, int numSamples) noexcept;
 #endif
 
 } // namespace mavelo::optocell

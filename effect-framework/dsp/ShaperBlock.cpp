@@ -79,13 +79,16 @@ void exciteAll (HarmonicExciter& ex, const double* const band[2][4], double* con
 } // namespace
 
 #if MAVELO_X86_DISPATCH
-// The same code for AVX2 processors, four doubles to a register. FMA stays off, so every
-// rounding is as in the plain build.
+// The same code for AVX2 processors, four doubles to a register. The compiler fuses no multiply
+// and add, so every rounding of the shaper and the exciter is as in the plain build; the opto
+// cell's chain alone fuses them, by hand, and its form is chosen only where the processor can.
  #if defined(__clang__)
-  #pragma clang attribute push (__attribute__ ((target ("avx2"))), apply_to = function)
+  #pragma clang attribute push (__attribute__ ((target ("avx2,fma"))), apply_to = function)
+  #pragma clang fp contract (off)
  #else
   #pragma GCC push_options
-  #pragma GCC target ("avx2")
+  #pragma GCC target ("avx2,fma")
+  #pragma GCC optimize ("fp-contract=off")
  #endif
 namespace
 {
@@ -114,7 +117,10 @@ const ShapeFunction shapeChosen = [] {
 using StereoCellFunction = void (*) (const optocell::CellConstants&, const optocell::TubeConstants&,
                                         optocell::CellRegisters&, OptoCellState&, double*, double*, int) noexcept;
 const StereoCellFunction stereoCellChosen = [] {
-    return processorHasAvx2() ? StereoCellFunction (wide::runStereoCell) : StereoCellFunction (plain::runStereoCell);
+    return processorHasAvx2AndFma() ? StereoCellFunction (wide::runStereoCell) : StereoCellFunction (plain::runStereoCell);
+}();
+const StereoCellFunction monoCellChosen = [] {
+    return processorHasAvx2AndFma() ? StereoCellFunction (wide::runMonoCell) : StereoCellFunction (plain::runMonoCell);
 }();
 
 using ScaledFunction = void (*) (AdaaShaper&, double*, int, const double*, double) noexcept;
@@ -158,6 +164,18 @@ void optocell::runStereo (const CellConstants& k, const TubeConstants& t, CellRe
     stereoCellChosen (k, t, r, state, left, right, numSamples);
  #else
     plain::runStereoCell (k, t, r, state, left, right, numSamples);
+ #endif
+}
+
+void optocell::runMono (const CellConstants& k, const TubeConstants& t, CellRegisters& r, OptoCellState& state,
+                        double* samples, int numSamples) noexcept
+{
+    if (numSamples <= 0)
+        return;
+ #if MAVELO_X86_DISPATCH
+    monoCellChosen (k, t, r, state, samples, samples, numSamples);
+ #else
+    plain::runMonoCell (k, t, r, state, samples, samples, numSamples);
  #endif
 }
 #endif

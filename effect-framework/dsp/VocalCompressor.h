@@ -21,6 +21,16 @@ struct VocalCompressorSettings
     double trimDb = 0.0;           // extra gain folded into the make-up (an output trim)
 };
 
+// What a call derives from the settings and the rate with exp and pow, kept by an owner that
+// wants it (Idrovane) so that a call whose settings did not change skips it: small host blocks
+// pay for it on every call.
+struct VocalCompressorCoefficients
+{
+    double releaseMs = -1.0, ceilingDb = -1.0e300, trimDb = -1.0e300, compressPercent = -1.0, sampleRate = -1.0;
+    double fastAttack = 0.0, fastRelease = 0.0, slowAttack = 0.0, slowRelease = 0.0, levelAttack = 0.0, levelRelease = 0.0;
+    double ceilingGain = 1.0, inputScale = 1.0, smoothing = 0.0;
+};
+
 // The owner's state, by reference.
 struct VocalCompressorState
 {
@@ -29,6 +39,7 @@ struct VocalCompressorState
     EnvelopeFollower& level; // gate and compressor: 3 ms / release
     double& smoothedGainDb;  // the gain applied to the last sample, dB
     AdaaShaper (&clipper)[2];
+    VocalCompressorCoefficients* coefficients = nullptr; // the owner's copy of the derived values, if it keeps one
 };
 
 // Maxima over one call, all 0 or positive (0 for an empty call).

@@ -40,6 +40,7 @@ public:
     EnvelopeFollower slowEnv;      // body: 25 ms / 250 ms
     EnvelopeFollower levelEnv;     // gate and compressor: 3 ms / Release
     AdaaShaper ceilingShaper[2];
+    VocalCompressorCoefficients coefficients; // derived from the knobs and the rate, kept while they stay
 
 private:
     void readParameters();

@@ -24,12 +24,12 @@ void Idrovane::process (double** channels, int numChannels, int numSamples)
     readParameters();
 
     const VocalCompressorSettings settings { gateDb, energyPercent, compressPercent, releaseMs, ceilingDb, outDb };
-    VocalCompressorState state { fastEnv, slowEnv, levelEnv, smoothedGainDb, ceilingShaper };
+    VocalCompressorState state { fastEnv, slowEnv, levelEnv, smoothedGainDb, ceilingShaper, &coefficients };
     const auto meters = vocalcompressor::process (settings, state, sampleRate, channels, numChannels, numSamples);
 
-    displayValues[0].exchange ((float) meters.compressionDb);
-    displayValues[1].exchange ((float) meters.gateDb);
-    displayValues[2].exchange ((float) meters.liftDb);
+    displayValues[0].store ((float) meters.compressionDb, std::memory_order_relaxed);
+    displayValues[1].store ((float) meters.gateDb, std::memory_order_relaxed);
+    displayValues[2].store ((float) meters.liftDb, std::memory_order_relaxed);
 }
 
 } // namespace mavelo

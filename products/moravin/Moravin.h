@@ -43,6 +43,7 @@ public:
     AdaaShaper tube[2];
     DcBlocker dcBlock[2];
     Biquad shelf[2];                     // emphasis high shelf, side chain only
+    OptoCellCoefficients coefficients;   // derived from the knobs, kept while they stay
 
 private:
     void readParameters();

@@ -30,9 +30,9 @@ void Moravin::process (double** channels, int numChannels, int numSamples)
     attackSeconds = limitMode ? 0.004 : 0.01;
     const OptoCellSettings settings { peakReduction, makeupDb, emphasis, drivePercent, memoryPercent, mixPercent, limitMode };
     OptoCellState state { feedback, envelope, memoryState, dt, attackSeconds, releaseMinSeconds, releaseMaxSeconds,
-                          memoryAmount, tube, dcBlock, shelf };
+                          memoryAmount, tube, dcBlock, shelf, &coefficients };
     const double R = optocell::process (settings, state, sampleRate, channels, numChannels, numSamples);
-    displayValues[0].exchange ((float) R);
+    displayValues[0].store ((float) R, std::memory_order_relaxed);
 }
 
 } // namespace mavelo

@@ -184,3 +184,63 @@ TEST (IdrovaneReference, AReleaseFasterThanTheAttackMatchesTheStraightforwardCom
         EXPECT_NEAR (chain.meters.liftDb, ref.meters[2], 1.0e-4 + 1.0e-6 * ref.meters[2]);
     });
 }
+
+// Digital silence long enough to settle (the gate shut, the ceiling at rest), a steady level and
+// knobs turned between calls: the product must re-derive what it keeps from the knobs whenever
+// one moves, and settled silence must leave the state the full path would.
+TEST (IdrovaneReference, SilenceSteadyInputAndMovingKnobsMatchTheStraightforwardCompressor)
+{
+    // Two seconds of silence, long enough for the level to fall under the gate's floor.
+    constexpr int length = 3 * 48000;
+    std::vector<double> signal[2] = { programme (length, 0), programme (length, 1) };
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < length; ++i)
+        {
+            if (i >= 8000 && i < 8000 + 2 * 48000)
+                signal[c][(size_t) i] = 0.0;
+            else if (i >= 110000 && i < 114000)
+                signal[c][(size_t) i] = c == 0 ? 0.5 : -0.6;
+        }
+
+    for (int channels : { 2, 1 })
+    {
+        SCOPED_TRACE (channels == 2 ? "stereo" : "mono");
+        Idrovane plugin;
+        plugin.prepare (48000.0, 1024);
+        ReferenceCompressor ref;
+        ref.prepare (48000.0);
+
+        // Knob settings the calls step through, one knob moving at a time.
+        struct Knobs
+        {
+            float comp, rel, ceil, out, gate;
+        };
+        const Knobs knobs[] = { { 50.0f, 120.0f, -1.0f, 0.0f, -60.0f },  { 85.0f, 120.0f, -1.0f, 0.0f, -60.0f },
+                                { 85.0f, 40.0f, -1.0f, 0.0f, -60.0f },   { 85.0f, 40.0f, -6.0f, 0.0f, -60.0f },
+                                { 85.0f, 40.0f, -6.0f, 9.0f, -60.0f },   { 85.0f, 40.0f, -6.0f, 9.0f, -30.0f },
+                                { 20.0f, 40.0f, -6.0f, 9.0f, -30.0f },   { 20.0f, 600.0f, -6.0f, 9.0f, -30.0f },
+                                { 20.0f, 600.0f, 0.0f, 9.0f, -30.0f },   { 20.0f, 600.0f, 0.0f, -6.0f, -30.0f } };
+        int call = 0;
+        const auto apply = [&] {
+            const auto& k = knobs[(call++ / 2) % (int) std::size (knobs)];
+            const std::pair<const char*, float> values[] = { { "comp", k.comp }, { "rel", k.rel }, { "ceil", k.ceil },
+                                                             { "out", k.out }, { "gate", k.gate } };
+            mavelo::test::setParameters (plugin, values);
+            const auto value = [&] (const char* id) { return (double) plugin.apvts.getRawParameterValue (id)->load(); };
+            ref.compressPercent = value ("comp");
+            ref.releaseMs = value ("rel");
+            ref.ceilingDb = value ("ceil");
+            ref.outDb = value ("out");
+            ref.gateDb = value ("gate");
+            ref.energyPercent = value ("energy");
+        };
+        apply();
+
+        const double tolerance = 8.0 * std::numeric_limits<double>::epsilon() / 1.0e-5 * 4.0;
+        mavelo::test::compareWithReference (plugin, ref, signal, channels, tolerance, [&] {
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR (plugin.displayValues[k].load(), ref.meters[k], 1.0e-4 + 1.0e-6 * ref.meters[k]) << "meter " << k;
+            apply();
+        });
+    }
+}

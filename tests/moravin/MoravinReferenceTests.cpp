@@ -150,3 +150,62 @@ TEST (MoravinReference, ProcessMatchesTheStraightforwardLeveller)
             RecordProperty (std::string ("largest difference, ") + s.name + (channels == 2 ? ", stereo" : ", mono"), mavelo::test::differenceText (largest));
         }
 }
+
+// Digital silence (the shaper on its midpoint path), a steady level and knobs turned between
+// calls: the product must re-derive what it keeps from the knobs whenever one moves.
+TEST (MoravinReference, SilenceSteadyInputAndMovingKnobsMatchTheStraightforwardLeveller)
+{
+    constexpr int length = 48000;
+    std::vector<double> signal[2] = { programme (length, 0), programme (length, 1) };
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < length; ++i)
+        {
+            if (i >= 8000 && i < 20000)
+                signal[c][(size_t) i] = 0.0;
+            else if (i >= 26000 && i < 30000)
+                signal[c][(size_t) i] = c == 0 ? 0.2 : -0.3;
+        }
+
+    for (int channels : { 2, 1 })
+    {
+        SCOPED_TRACE (channels == 2 ? "stereo" : "mono");
+        Moravin plugin;
+        plugin.prepare (48000.0, 1024);
+        ReferenceLeveller ref;
+        ref.prepare (48000.0);
+
+        // Knob settings the calls step through, one knob moving at a time, set on both sides as the
+        // plug-in reads them.
+        struct Knobs
+        {
+            float pr, gain, emph, drive, mem;
+        };
+        const Knobs knobs[] = { { 40.0f, 0.0f, 50.0f, 20.0f, 70.0f }, { 75.0f, 0.0f, 50.0f, 20.0f, 70.0f },
+                                { 75.0f, 6.0f, 50.0f, 20.0f, 70.0f }, { 75.0f, 6.0f, 90.0f, 20.0f, 70.0f },
+                                { 75.0f, 6.0f, 90.0f, 60.0f, 70.0f }, { 75.0f, 6.0f, 90.0f, 60.0f, 95.0f },
+                                { 20.0f, 6.0f, 90.0f, 60.0f, 95.0f }, { 20.0f, -3.0f, 90.0f, 60.0f, 95.0f },
+                                { 20.0f, -3.0f, 0.0f, 60.0f, 95.0f }, { 20.0f, -3.0f, 0.0f, 0.0f, 95.0f } };
+        int call = 0;
+        const auto apply = [&] {
+            const auto& k = knobs[(call++ / 2) % (int) std::size (knobs)];
+            const std::pair<const char*, float> values[] = { { "pr", k.pr }, { "gain", k.gain }, { "emph", k.emph },
+                                                             { "drive", k.drive }, { "mem", k.mem } };
+            mavelo::test::setParameters (plugin, values);
+            const auto value = [&] (const char* id) { return (double) plugin.apvts.getRawParameterValue (id)->load(); };
+            ref.peakReduction = value ("pr");
+            ref.makeupDb = value ("gain");
+            ref.emphasis = value ("emph");
+            ref.drivePercent = value ("drive");
+            ref.memoryPercent = value ("mem");
+            ref.mixPercent = value ("mix");
+            ref.limitMode = value ("mode") > 0.5;
+        };
+        apply();
+
+        const double tolerance = 8.0 * std::numeric_limits<double>::epsilon() / 1.0e-5 * 4.0 * std::pow (10.0, 6.0 / 20.0);
+        mavelo::test::compareWithReference (plugin, ref, signal, channels, tolerance, [&] {
+            EXPECT_NEAR (plugin.displayValues[0].load(), ref.lastReductionDb, 1.0e-4 + 1.0e-6 * ref.lastReductionDb);
+            apply();
+        });
+    }
+}
