@@ -102,14 +102,36 @@ TEST_P (HostThreads, HostChangesComeBackWithoutRestartsAndTheClickOnceOnTheUiThr
                 << name << ": restart request off the UI thread";
     };
 
+    // The host's view of every value against the processor's truth: a second instance restored
+    // from this one's state, read back through its controller (which takes every value from its
+    // processor). A program the host chose itself is left out: the host knows it already.
+    const auto expectViewMatches = [&] (const char* name, bool withProgram)
+    {
+        Plugin truth (module);
+        ASSERT_TRUE (truth.loaded());
+        ASSERT_TRUE (truth.setState (p.getState()));
+        const auto view = p.hostView();
+        for (auto& param : p.params())
+        {
+            if (param.id == program->id && ! withProgram)
+                continue;
+            ASSERT_EQ (view.count (param.id), 1u);
+            EXPECT_NEAR (view.at (param.id), truth.controllerValue (param.id), 1e-6)
+                << name << ": host's view of " << param.title;
+        }
+    };
+
     step ("Program from the UI thread", 0, [&] { p.editController().setParamNormalized (program->id, programValue (2)); });
+    expectViewMatches ("Program from the UI thread", false);
     const auto saved = p.getState();
 
+    // The program's values are set on that thread, and reach the host with the next process call.
     step ("Program from another thread", 0, [&] {
         std::thread t ([&] { p.editController().setParamNormalized (program->id, programValue (5)); });
         other = t.get_id();
         t.join();
     });
+    expectViewMatches ("Program from another thread", false);
 
     step ("State restored", 0, [&] { ASSERT_TRUE (p.setState (saved)); });
 
@@ -117,19 +139,13 @@ TEST_P (HostThreads, HostChangesComeBackWithoutRestartsAndTheClickOnceOnTheUiThr
     settle (p);
     step ("Program button clicked", 1, [&] { ASSERT_TRUE (p.click (GetParam().clickX, GetParam().clickY)); });
 
-    // The processor's truth: a second instance restored from this one's state, read back through
-    // its controller (which takes every value from its processor).
-    Plugin truth (module);
-    ASSERT_TRUE (truth.loaded());
-    ASSERT_TRUE (truth.setState (p.getState()));
-
-    const auto view = p.hostView();
-    EXPECT_NEAR (truth.controllerValue (program->id), programValue (4), 1e-9) << "the click missed program button 4";
-    for (auto& param : p.params())
     {
-        ASSERT_EQ (view.count (param.id), 1u);
-        EXPECT_NEAR (view.at (param.id), truth.controllerValue (param.id), 1e-6) << "host's view of " << param.title;
+        Plugin truth (module);
+        ASSERT_TRUE (truth.loaded());
+        ASSERT_TRUE (truth.setState (p.getState()));
+        ASSERT_NEAR (truth.controllerValue (program->id), programValue (4), 1e-9) << "the click missed program button 4";
     }
+    expectViewMatches ("Program button clicked", true);
 
     // With the host's run loop serving JUCE's messages, a program the host sets still stays its own.
     step ("Program from the UI thread, editor open", 0, [&] { p.editController().setParamNormalized (program->id, programValue (1)); });
