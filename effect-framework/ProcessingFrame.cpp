@@ -124,25 +124,147 @@ Sample peakOf (const Sample* x, int n) noexcept
 
 // Host samples into the work buffer; non-finite input would leave the product's filters
 // non-finite until the next prepare, so it arrives as 0. Finite samples arrive unchanged.
-template <typename Sample>
-void copyIn (double* dest, const Sample* src, int n) noexcept
+// Returns the input's peak as peakOf gives it, from the same pass.
+#if MAVELO_X86_VECTORS
+// Two running maxima, as in peakOf: one would make the loop wait on its chain of max steps.
+inline __m128 copyInFour (double* dest, const float* src, __m128 m, __m128 absMask, __m128 largest) noexcept
 {
-    for (int i = 0; i < n; ++i)
+    // A float's finiteness is its double's, so the test runs before the widening.
+    const __m128 v = _mm_loadu_ps (src);
+    const __m128 a = _mm_and_ps (v, absMask);
+    const __m128 finite = _mm_cmple_ps (a, largest);
+    const __m128 x = _mm_and_ps (v, finite);
+    _mm_storeu_pd (dest, _mm_cvtps_pd (x));
+    _mm_storeu_pd (dest + 2, _mm_cvtps_pd (_mm_movehl_ps (x, x)));
+    return _mm_max_ps (_mm_and_ps (a, finite), m);
+}
+
+float copyIn (double* dest, const float* src, int n) noexcept
+{
+    const __m128 absMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    const __m128 largest = _mm_set1_ps (std::numeric_limits<float>::max());
+    __m128 m0 = _mm_setzero_ps(), m1 = _mm_setzero_ps();
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        m0 = copyInFour (dest + i, src + i, m0, absMask, largest);
+        m1 = copyInFour (dest + i + 4, src + i + 4, m1, absMask, largest);
+    }
+    alignas (16) float lanes[4];
+    _mm_store_ps (lanes, _mm_max_ps (m0, m1));
+    float peak = juce::jmax (lanes[0], lanes[1], lanes[2], lanes[3]);
+    for (; i < n; ++i)
+    {
+        const float a = finiteOrZero (std::abs (src[i]));
+        peak = a > peak ? a : peak;
         dest[i] = finiteOrZero ((double) src[i]);
+    }
+    return peak;
+}
+
+inline __m128d copyInTwo (double* dest, const double* src, __m128d m, __m128d absMask, __m128d largest) noexcept
+{
+    const __m128d v = _mm_loadu_pd (src);
+    const __m128d a = _mm_and_pd (v, absMask);
+    const __m128d finite = _mm_cmple_pd (a, largest);
+    _mm_storeu_pd (dest, _mm_and_pd (v, finite));
+    return _mm_max_pd (_mm_and_pd (a, finite), m);
+}
+
+double copyIn (double* dest, const double* src, int n) noexcept
+{
+    const __m128d absMask = _mm_castsi128_pd (_mm_set1_epi64x (0x7fffffffffffffffll));
+    const __m128d largest = _mm_set1_pd (std::numeric_limits<double>::max());
+    __m128d m0 = _mm_setzero_pd(), m1 = _mm_setzero_pd();
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        m0 = copyInTwo (dest + i, src + i, m0, absMask, largest);
+        m1 = copyInTwo (dest + i + 2, src + i + 2, m1, absMask, largest);
+    }
+    alignas (16) double lanes[2];
+    _mm_store_pd (lanes, _mm_max_pd (m0, m1));
+    double peak = juce::jmax (lanes[0], lanes[1]);
+    for (; i < n; ++i)
+    {
+        const double a = finiteOrZero (std::abs (src[i]));
+        peak = a > peak ? a : peak;
+        dest[i] = finiteOrZero (src[i]);
+    }
+    return peak;
 }
 
 // Tested after narrowing, so a finite double too large for a float host buffer is caught too.
-template <typename Sample>
-void copyOut (Sample* dest, const double* src, int n) noexcept
+// Returns the output's peak: every sample written is finite, so it is the largest magnitude.
+inline __m128 copyOutFour (float* dest, const double* src, __m128 m, __m128 absMask, __m128 largest) noexcept
 {
-    for (int i = 0; i < n; ++i)
-        dest[i] = finiteOrZero ((Sample) src[i]);
+    const __m128 v = _mm_movelh_ps (_mm_cvtpd_ps (_mm_loadu_pd (src)), _mm_cvtpd_ps (_mm_loadu_pd (src + 2)));
+    const __m128 a = _mm_and_ps (v, absMask);
+    const __m128 finite = _mm_cmple_ps (a, largest);
+    _mm_storeu_ps (dest, _mm_and_ps (v, finite));
+    return _mm_max_ps (_mm_and_ps (a, finite), m);
 }
+
+float copyOut (float* dest, const double* src, int n) noexcept
+{
+    const __m128 absMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    const __m128 largest = _mm_set1_ps (std::numeric_limits<float>::max());
+    __m128 m0 = _mm_setzero_ps(), m1 = _mm_setzero_ps();
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        m0 = copyOutFour (dest + i, src + i, m0, absMask, largest);
+        m1 = copyOutFour (dest + i + 4, src + i + 4, m1, absMask, largest);
+    }
+    alignas (16) float lanes[4];
+    _mm_store_ps (lanes, _mm_max_ps (m0, m1));
+    float peak = juce::jmax (lanes[0], lanes[1], lanes[2], lanes[3]);
+    for (; i < n; ++i)
+    {
+        dest[i] = finiteOrZero ((float) src[i]);
+        const float a = std::abs (dest[i]);
+        peak = a > peak ? a : peak;
+    }
+    return peak;
+}
+
+// Between doubles the two directions are the same copy.
+double copyOut (double* dest, const double* src, int n) noexcept { return copyIn (dest, src, n); }
+#else
+template <typename Sample>
+Sample copyIn (double* dest, const Sample* src, int n) noexcept
+{
+    Sample peak = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        const Sample a = finiteOrZero (std::abs (src[i]));
+        peak = a > peak ? a : peak;
+        dest[i] = finiteOrZero ((double) src[i]);
+    }
+    return peak;
+}
+
+// Tested after narrowing, so a finite double too large for a float host buffer is caught too.
+// Returns the output's peak: every sample written is finite, so it is the largest magnitude.
+template <typename Sample>
+Sample copyOut (Sample* dest, const double* src, int n) noexcept
+{
+    Sample peak = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        dest[i] = finiteOrZero ((Sample) src[i]);
+        const Sample a = std::abs (dest[i]);
+        peak = a > peak ? a : peak;
+    }
+    return peak;
+}
+#endif
 
 // Output samples are finite at the buffer's precision already; only a double can still
 // overflow a float.
 inline float toRingSample (float x) noexcept { return x; }
 inline float toRingSample (double x) noexcept { return finiteOrZero ((float) x); }
+
 } // namespace
 
 void MaveloProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -257,10 +379,20 @@ void MaveloProcessor::runFrame (juce::AudioBuffer<Sample>& buffer, bool bypassed
         for (int ch = (nIn == 1 ? 2 : nIn); ch < numBufferChannels; ++ch)
             buffer.clear (ch, 0, numSamples);
 
+    // A latency product's line: sized at prepare, with the work buffer.
+    const bool delays = bypassLine.getNumChannels() >= 2 && bypassLine.getNumSamples() > 0
+                        && bypassDelayed.getNumChannels() >= 2
+                        && bypassDelayed.getNumSamples() >= workBuffer.getNumSamples();
+    const int chunk = workBuffer.getNumChannels() >= 2 && (delays || ! bypassed) ? workBuffer.getNumSamples() : 0;
+    const bool scanning = ! bypassed && ! wasClear && scanState.load (std::memory_order_relaxed) == ScanState::listening;
+
     // The metered channels' peaks serve the scan's threshold too. Bypassed, the meters, the
-    // scan's capture and the scope rest, as they do for a product without latency.
+    // scan's capture and the scope rest, as they do for a product without latency. Processing
+    // takes the peaks from its copies into the work buffer; the scan and the pass-through need
+    // them first.
     Sample peaks[2] = {};
-    for (int ch = 0; ch < n && ! bypassed; ++ch)
+    const bool peaksFirst = ! bypassed && (scanning || chunk == 0);
+    for (int ch = 0; ch < n && peaksFirst; ++ch)
     {
         peaks[ch] = wasClear ? Sample (0) : peakOf (buffer.getReadPointer (ch), numSamples);
         inPeak[ch].store ((float) peaks[ch], std::memory_order_relaxed);
@@ -268,7 +400,7 @@ void MaveloProcessor::runFrame (juce::AudioBuffer<Sample>& buffer, bool bypassed
 
     const int rightSource = (nOut >= 2 && numBufferChannels >= 2) ? 1 : 0;
 
-    if (! bypassed && scanState.load (std::memory_order_relaxed) == ScanState::listening && ! wasClear)
+    if (scanning)
     {
         Sample blockPeak = juce::jmax (peaks[0], peaks[1]);
         for (int ch = n; ch < numBufferChannels; ++ch)
@@ -299,11 +431,7 @@ void MaveloProcessor::runFrame (juce::AudioBuffer<Sample>& buffer, bool bypassed
         }
     }
 
-    // A latency product's line: sized at prepare, with the work buffer.
-    const bool delays = bypassLine.getNumChannels() >= 2 && bypassLine.getNumSamples() > 0
-                        && bypassDelayed.getNumChannels() >= 2
-                        && bypassDelayed.getNumSamples() >= workBuffer.getNumSamples();
-    const int chunk = workBuffer.getNumChannels() >= 2 && (delays || ! bypassed) ? workBuffer.getNumSamples() : 0;
+    Sample outPeaks[2] = {};
 
     if (chunk > 0)
     {
@@ -311,13 +439,14 @@ void MaveloProcessor::runFrame (juce::AudioBuffer<Sample>& buffer, bool bypassed
         if (delays && bypassMix < 0.0)
             bypassMix = bypassed ? 1.0 : 0.0;
 
+        Sample copiedPeaks[2] = {};
         for (int pos = 0; pos < numSamples; pos += chunk)
         {
             const int len = juce::jmin (chunk, numSamples - pos);
             double* channels[2] = { workBuffer.getWritePointer (0), workBuffer.getWritePointer (1) };
 
             for (int ch = 0; ch < n; ++ch)
-                copyIn (channels[ch], buffer.getReadPointer (ch) + pos, len);
+                copiedPeaks[ch] = juce::jmax (copiedPeaks[ch], copyIn (channels[ch], buffer.getReadPointer (ch) + pos, len));
 
             // The product runs bypassed too, unheard, and the line is fed while processing:
             // whichever path takes over next has its history, and the audio stays on one timeline.
@@ -330,8 +459,11 @@ void MaveloProcessor::runFrame (juce::AudioBuffer<Sample>& buffer, bool bypassed
                 mixBypass (channels, n, len, bypassed);
 
             for (int ch = 0; ch < n; ++ch)
-                copyOut (buffer.getWritePointer (ch) + pos, workBuffer.getReadPointer (ch), len);
+                outPeaks[ch] = juce::jmax (outPeaks[ch], copyOut (buffer.getWritePointer (ch) + pos, workBuffer.getReadPointer (ch), len));
         }
+
+        for (int ch = 0; ch < n && ! bypassed && ! peaksFirst; ++ch)
+            inPeak[ch].store (wasClear ? 0.0f : (float) copiedPeaks[ch], std::memory_order_relaxed);
     }
     else
     {
@@ -343,6 +475,7 @@ void MaveloProcessor::runFrame (juce::AudioBuffer<Sample>& buffer, bool bypassed
             Sample* x = buffer.getWritePointer (ch);
             for (int i = 0; i < numSamples; ++i)
                 x[i] = finiteOrZero (x[i]);
+            outPeaks[ch] = peakOf (x, numSamples);
         }
     }
 
@@ -350,7 +483,7 @@ void MaveloProcessor::runFrame (juce::AudioBuffer<Sample>& buffer, bool bypassed
         return;
 
     for (int ch = 0; ch < n; ++ch)
-        outPeak[ch].store ((float) peakOf (buffer.getReadPointer (ch), numSamples), std::memory_order_relaxed);
+        outPeak[ch].store ((float) outPeaks[ch], std::memory_order_relaxed);
 
     // Only the newest scopeSize samples of a block can survive in the rings.
     const int first = juce::jmax (0, numSamples - scopeSize);
