@@ -265,6 +265,15 @@ Sample copyOut (Sample* dest, const double* src, int n) noexcept
 inline float toRingSample (float x) noexcept { return x; }
 inline float toRingSample (double x) noexcept { return finiteOrZero ((float) x); }
 
+// One ring at a time, unrolled: the stores are scalar (each slot is an atomic), and a loop
+// over both rings at once, whose slots lie 64 KiB apart, measured markedly slower.
+template <typename Sample>
+void writeRing (std::atomic<float>* ring, const Sample* x, int n) noexcept
+{
+#pragma GCC unroll 4
+    for (int k = 0; k < n; ++k)
+        ring[k].store (toRingSample (x[k]), std::memory_order_relaxed);
+}
 } // namespace
 
 void MaveloProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -494,11 +503,8 @@ void MaveloProcessor::runFrame (juce::AudioBuffer<Sample>& buffer, bool bypassed
     for (int i = first; i < numSamples;)
     {
         const int run = juce::jmin (numSamples - i, scopeSize - w);
-        for (int k = 0; k < run; ++k)
-        {
-            scopeL[w + k].store (toRingSample (outL[i + k]), std::memory_order_relaxed);
-            scopeR[w + k].store (toRingSample (outR[i + k]), std::memory_order_relaxed);
-        }
+        writeRing (scopeL + w, outL + i, run);
+        writeRing (scopeR + w, outR + i, run);
         i += run;
         w = (w + run) & (scopeSize - 1);
     }
