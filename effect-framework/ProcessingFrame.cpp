@@ -11,6 +11,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if MAVELO_X86_DISPATCH
+#include <immintrin.h>
+#endif
 
 namespace mavelo
 {
@@ -139,7 +142,7 @@ inline __m128 copyInFour (double* dest, const float* src, __m128 m, __m128 absMa
     return _mm_max_ps (_mm_and_ps (a, finite), m);
 }
 
-float copyIn (double* dest, const float* src, int n) noexcept
+float copyInSse (double* dest, const float* src, int n) noexcept
 {
     const __m128 absMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
     const __m128 largest = _mm_set1_ps (std::numeric_limits<float>::max());
@@ -205,7 +208,7 @@ inline __m128 copyOutFour (float* dest, const double* src, __m128 m, __m128 absM
     return _mm_max_ps (_mm_and_ps (a, finite), m);
 }
 
-float copyOut (float* dest, const double* src, int n) noexcept
+float copyOutSse (float* dest, const double* src, int n) noexcept
 {
     const __m128 absMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
     const __m128 largest = _mm_set1_ps (std::numeric_limits<float>::max());
@@ -227,6 +230,86 @@ float copyOut (float* dest, const double* src, int n) noexcept
     }
     return peak;
 }
+
+// A float host's copies, eight samples to a register where the processor has AVX2: the same
+// operations, so the same samples and peaks.
+#if MAVELO_X86_DISPATCH
+__attribute__ ((target ("avx2"))) float highestLane (__m256 m) noexcept
+{
+    alignas (32) float lanes[8];
+    _mm256_store_ps (lanes, m);
+    float peak = lanes[0];
+    for (int l = 1; l < 8; ++l)
+        peak = juce::jmax (peak, lanes[l]);
+    return peak;
+}
+
+__attribute__ ((target ("avx2"))) float copyInAvx (double* dest, const float* src, int n) noexcept
+{
+    const __m256 absMask = _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff));
+    const __m256 largest = _mm256_set1_ps (std::numeric_limits<float>::max());
+    __m256 m0 = _mm256_setzero_ps(), m1 = _mm256_setzero_ps();
+    const auto eight = [&] (int i, __m256 m) noexcept __attribute__ ((always_inline, target ("avx2"))) {
+        const __m256 v = _mm256_loadu_ps (src + i);
+        const __m256 a = _mm256_and_ps (v, absMask);
+        const __m256 finite = _mm256_cmp_ps (a, largest, _CMP_LE_OS);
+        const __m256 x = _mm256_and_ps (v, finite);
+        _mm256_storeu_pd (dest + i, _mm256_cvtps_pd (_mm256_castps256_ps128 (x)));
+        _mm256_storeu_pd (dest + i + 4, _mm256_cvtps_pd (_mm256_extractf128_ps (x, 1)));
+        return _mm256_max_ps (_mm256_and_ps (a, finite), m);
+    };
+    int i = 0;
+    for (; i + 16 <= n; i += 16)
+    {
+        m0 = eight (i, m0);
+        m1 = eight (i + 8, m1);
+    }
+    const float peak = highestLane (_mm256_max_ps (m0, m1));
+    _mm256_zeroupper(); // the compiler left it out here, and SSE code after dirty upper halves runs slow
+    if (i == n)
+        return peak;
+    const float rest = copyInSse (dest + i, src + i, n - i);
+    return rest > peak ? rest : peak;
+}
+
+__attribute__ ((target ("avx2"))) float copyOutAvx (float* dest, const double* src, int n) noexcept
+{
+    const __m256 absMask = _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff));
+    const __m256 largest = _mm256_set1_ps (std::numeric_limits<float>::max());
+    __m256 m0 = _mm256_setzero_ps(), m1 = _mm256_setzero_ps();
+    const auto eight = [&] (int i, __m256 m) noexcept __attribute__ ((always_inline, target ("avx2"))) {
+        const __m256 v = _mm256_set_m128 (_mm256_cvtpd_ps (_mm256_loadu_pd (src + i + 4)),
+                                          _mm256_cvtpd_ps (_mm256_loadu_pd (src + i)));
+        const __m256 a = _mm256_and_ps (v, absMask);
+        const __m256 finite = _mm256_cmp_ps (a, largest, _CMP_LE_OS);
+        _mm256_storeu_ps (dest + i, _mm256_and_ps (v, finite));
+        return _mm256_max_ps (_mm256_and_ps (a, finite), m);
+    };
+    int i = 0;
+    for (; i + 16 <= n; i += 16)
+    {
+        m0 = eight (i, m0);
+        m1 = eight (i + 8, m1);
+    }
+    const float peak = highestLane (_mm256_max_ps (m0, m1));
+    _mm256_zeroupper();
+    if (i == n)
+        return peak;
+    const float rest = copyOutSse (dest + i, src + i, n - i);
+    return rest > peak ? rest : peak;
+}
+
+using CopyInFunction = float (*) (double*, const float*, int) noexcept;
+using CopyOutFunction = float (*) (float*, const double*, int) noexcept;
+const CopyInFunction copyInChosen = [] { return processorHasAvx2() ? CopyInFunction (copyInAvx) : CopyInFunction (copyInSse); }();
+const CopyOutFunction copyOutChosen = [] { return processorHasAvx2() ? CopyOutFunction (copyOutAvx) : CopyOutFunction (copyOutSse); }();
+
+float copyIn (double* dest, const float* src, int n) noexcept { return copyInChosen (dest, src, n); }
+float copyOut (float* dest, const double* src, int n) noexcept { return copyOutChosen (dest, src, n); }
+#else
+float copyIn (double* dest, const float* src, int n) noexcept { return copyInSse (dest, src, n); }
+float copyOut (float* dest, const double* src, int n) noexcept { return copyOutSse (dest, src, n); }
+#endif
 
 // Between doubles the two directions are the same copy.
 double copyOut (double* dest, const double* src, int n) noexcept { return copyIn (dest, src, n); }
