@@ -5,9 +5,8 @@
 
 namespace
 {
-void MoravinProcessBlock (benchmark::State& state, mavelo::bench::Signal signal)
+void MoravinProcessBlock (benchmark::State& state, mavelo::bench::Signal signal, int blockSize = 512)
 {
-    constexpr int blockSize = 512;
     mavelo::Moravin plugin;
     plugin.prepareToPlay (48000.0, blockSize);
 
@@ -21,3 +20,6 @@ void MoravinProcessBlock (benchmark::State& state, mavelo::bench::Signal signal)
 BENCHMARK_CAPTURE (MoravinProcessBlock, programme, mavelo::bench::Signal::programme)->Name ("Moravin/processBlock/float/48k/stereo/512");
 // Silence after the programme: a track that stopped.
 BENCHMARK_CAPTURE (MoravinProcessBlock, silence, mavelo::bench::Signal::silence)->Name ("Moravin/processBlock/float/48k/stereo/512/silence");
+// Small host blocks, where what each call pays besides the samples shows.
+BENCHMARK_CAPTURE (MoravinProcessBlock, block64, mavelo::bench::Signal::programme, 64)->Name ("Moravin/processBlock/float/48k/stereo/64");
+BENCHMARK_CAPTURE (MoravinProcessBlock, block32, mavelo::bench::Signal::programme, 32)->Name ("Moravin/processBlock/float/48k/stereo/32");
