@@ -100,6 +100,18 @@ std::vector<double> programme (int numSamples, int channel)
     }
     return out;
 }
+// The knobs as the plug-in holds them (a normalised float each, read back in its units), into
+// the reference.
+void takeKnobs (ReferenceCompressor& ref, Idrovane& plugin)
+{
+    const auto value = [&] (const char* id) { return (double) plugin.apvts.getRawParameterValue (id)->load(); };
+    ref.compressPercent = value ("comp");
+    ref.gateDb = value ("gate");
+    ref.energyPercent = value ("energy");
+    ref.releaseMs = value ("rel");
+    ref.ceilingDb = value ("ceil");
+    ref.outDb = value ("out");
+}
 } // namespace
 
 // Several settings, stereo and mono, in host-sized and uneven calls. The allowance is the block
@@ -126,15 +138,8 @@ TEST (IdrovaneReference, ProcessMatchesTheStraightforwardCompressor)
             mavelo::test::setParameters (plugin, values);
             plugin.prepare (48000.0, 512);
 
-            // The values the parameters hold (a normalised float each), as the plug-in reads them.
-            const auto value = [&] (const char* id) { return (double) plugin.apvts.getRawParameterValue (id)->load(); };
             ReferenceCompressor ref;
-            ref.compressPercent = value ("comp");
-            ref.gateDb = value ("gate");
-            ref.energyPercent = value ("energy");
-            ref.releaseMs = value ("rel");
-            ref.ceilingDb = value ("ceil");
-            ref.outDb = value ("out");
+            takeKnobs (ref, plugin);
             ref.prepare (48000.0);
 
             const std::vector<double> signal[2] = { programme (length, 0), programme (length, 1) };
@@ -226,13 +231,7 @@ TEST (IdrovaneReference, SilenceSteadyInputAndMovingKnobsMatchTheStraightforward
             const std::pair<const char*, float> values[] = { { "comp", k.comp }, { "rel", k.rel }, { "ceil", k.ceil },
                                                              { "out", k.out }, { "gate", k.gate } };
             mavelo::test::setParameters (plugin, values);
-            const auto value = [&] (const char* id) { return (double) plugin.apvts.getRawParameterValue (id)->load(); };
-            ref.compressPercent = value ("comp");
-            ref.releaseMs = value ("rel");
-            ref.ceilingDb = value ("ceil");
-            ref.outDb = value ("out");
-            ref.gateDb = value ("gate");
-            ref.energyPercent = value ("energy");
+            takeKnobs (ref, plugin);
         };
         apply();
 

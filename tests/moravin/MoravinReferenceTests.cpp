@@ -102,6 +102,19 @@ std::vector<double> programme (int numSamples, int channel)
     }
     return out;
 }
+// The knobs as the plug-in holds them (a normalised float each, read back in its units), into
+// the reference.
+void takeKnobs (ReferenceLeveller& ref, Moravin& plugin)
+{
+    const auto value = [&] (const char* id) { return (double) plugin.apvts.getRawParameterValue (id)->load(); };
+    ref.peakReduction = value ("pr");
+    ref.makeupDb = value ("gain");
+    ref.limitMode = value ("mode") > 0.5;
+    ref.emphasis = value ("emph");
+    ref.memoryPercent = value ("mem");
+    ref.drivePercent = value ("drive");
+    ref.mixPercent = value ("mix");
+}
 } // namespace
 
 // Several settings, stereo and mono, in host-sized and uneven calls. The allowance is the block
@@ -129,16 +142,8 @@ TEST (MoravinReference, ProcessMatchesTheStraightforwardLeveller)
             mavelo::test::setParameters (plugin, values);
             plugin.prepare (48000.0, 512);
 
-            // The values the parameters hold (a normalised float each), as the plug-in reads them.
-            const auto value = [&] (const char* id) { return (double) plugin.apvts.getRawParameterValue (id)->load(); };
             ReferenceLeveller ref;
-            ref.peakReduction = value ("pr");
-            ref.makeupDb = value ("gain");
-            ref.limitMode = value ("mode") > 0.5;
-            ref.emphasis = value ("emph");
-            ref.memoryPercent = value ("mem");
-            ref.drivePercent = value ("drive");
-            ref.mixPercent = value ("mix");
+            takeKnobs (ref, plugin);
             ref.prepare (48000.0);
 
             const std::vector<double> signal[2] = { programme (length, 0), programme (length, 1) };
@@ -191,14 +196,7 @@ TEST (MoravinReference, SilenceSteadyInputAndMovingKnobsMatchTheStraightforwardL
             const std::pair<const char*, float> values[] = { { "pr", k.pr }, { "gain", k.gain }, { "emph", k.emph },
                                                              { "drive", k.drive }, { "mem", k.mem } };
             mavelo::test::setParameters (plugin, values);
-            const auto value = [&] (const char* id) { return (double) plugin.apvts.getRawParameterValue (id)->load(); };
-            ref.peakReduction = value ("pr");
-            ref.makeupDb = value ("gain");
-            ref.emphasis = value ("emph");
-            ref.drivePercent = value ("drive");
-            ref.memoryPercent = value ("mem");
-            ref.mixPercent = value ("mix");
-            ref.limitMode = value ("mode") > 0.5;
+            takeKnobs (ref, plugin);
         };
         apply();
 

@@ -18,23 +18,17 @@ bool mallocCounted() noexcept;
 void startCountingAllocations() noexcept;
 int stopCountingAllocations() noexcept; // the allocations since the start
 
-// Allocations made by one processBlock call.
+// Allocations made by one processBlock call, or with bypassed one processBlockBypassed call
+// (the host's bypass).
 template <typename Sample>
-int allocationsDuring (juce::AudioProcessor& p, juce::AudioBuffer<Sample>& buffer)
+int allocationsDuring (juce::AudioProcessor& p, juce::AudioBuffer<Sample>& buffer, bool bypassed = false)
 {
     juce::MidiBuffer midi;
     startCountingAllocations();
-    p.processBlock (buffer, midi);
-    return stopCountingAllocations();
-}
-
-// Allocations made by one processBlockBypassed call, the host's bypass.
-template <typename Sample>
-int bypassedAllocationsDuring (juce::AudioProcessor& p, juce::AudioBuffer<Sample>& buffer)
-{
-    juce::MidiBuffer midi;
-    startCountingAllocations();
-    p.processBlockBypassed (buffer, midi);
+    if (bypassed)
+        p.processBlockBypassed (buffer, midi);
+    else
+        p.processBlock (buffer, midi);
     return stopCountingAllocations();
 }
 } // namespace mavelo::test

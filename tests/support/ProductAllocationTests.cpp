@@ -13,7 +13,6 @@ namespace
 {
 using Product = MAVELO_PRODUCT_CLASS;
 using mavelo::test::allocationsDuring;
-using mavelo::test::bypassedAllocationsDuring;
 
 template <typename Sample>
 juce::AudioBuffer<Sample> programme (int channels, int samples, double amplitude)
@@ -88,10 +87,10 @@ TEST (ProductAudioPath, BypassAllocatesNothing)
         auto longBlock = programme<double> (channels, 2000, 0.9); // more than one chunk
         for (int pass = 0; pass < 3; ++pass)
         {
-            EXPECT_EQ (bypassedAllocationsDuring (p, f), 0) << channels << " channel(s)";
-            EXPECT_EQ (bypassedAllocationsDuring (p, shortBlock), 0) << channels << " channel(s)";
-            EXPECT_EQ (bypassedAllocationsDuring (p, d), 0) << channels << " channel(s)";
-            EXPECT_EQ (bypassedAllocationsDuring (p, longBlock), 0) << channels << " channel(s)";
+            EXPECT_EQ (allocationsDuring (p, f, true), 0) << channels << " channel(s)";
+            EXPECT_EQ (allocationsDuring (p, shortBlock, true), 0) << channels << " channel(s)";
+            EXPECT_EQ (allocationsDuring (p, d, true), 0) << channels << " channel(s)";
+            EXPECT_EQ (allocationsDuring (p, longBlock, true), 0) << channels << " channel(s)";
             EXPECT_EQ (allocationsDuring (p, shortBlock), 0) << channels << " channel(s)";
             EXPECT_EQ (allocationsDuring (p, f), 0) << channels << " channel(s)";
         }
